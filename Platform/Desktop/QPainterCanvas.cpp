@@ -409,6 +409,9 @@ std::optional<double> uprightCapsulePull(const Path& path, const Rect& box) {
     return pull;
 }
 
+std::optional<QRect> landingWithin(const QPainter& painter, const QImage& target, const QRect& placed);
+template <typename Rows> bool overWithin(const QPainter& painter, QImage& target, const QRect& placed, Rows&& rowAt);
+
 // An upright capsule (a meter's bar) drawn from pieces kept apart: the rows its top cap touches, one row of its
 // straight middle, and the rows its bottom cap touches, each kept for its width and its place within a pixel. A bar
 // whose height moves on every frame is a new shape each frame, which no whole stamp serves; its pieces come again.
@@ -473,18 +476,23 @@ public:
         const QImage* middle = bottomStart > capEnd ? piece('m', 1, 0, capEnd - row, fromTop - (capEnd - row) - box.minY() * sy) : nullptr;
         const QImage* foot = piece('b', end - bottomStart, fromBottom, bottomStart - row, fromBottom - box.maxY() * sy);
         const int rows = end - row;
-        if (m_whole.width() < columns || m_whole.height() < rows) m_whole = QImage(64, std::max(rows, m_whole.height()), QImage::Format_ARGB32_Premultiplied);
-        const WritableRows whole(m_whole);
-        const auto copyRow = [&](const QImage& from, int fromRow, int to) {
-            std::memcpy(whole[to], from.constScanLine(fromRow), std::size_t(columns) * 4);
+        // Row y of the capsule: its head's rows, its middle's one repeated, then its foot's.
+        const int middleEnd = head->height() + std::max(0, bottomStart - capEnd);
+        const auto rowAt = [&](int y) {
+            const QImage& from = y < head->height() ? *head : y < middleEnd ? *middle : *foot;
+            const int line = y < head->height() ? y : y < middleEnd ? 0 : y - middleEnd;
+            return reinterpret_cast<const std::uint32_t*>(from.constBits() + std::ptrdiff_t(line) * from.bytesPerLine());
         };
-        int at = 0;
-        for (int y = 0; y < head->height(); ++y) copyRow(*head, y, at++);
-        for (int y = capEnd; y < bottomStart; ++y) copyRow(*middle, 0, at++);
-        for (int y = 0; y < foot->height(); ++y) copyRow(*foot, y, at++);
         const QTransform kept = t;
         p.setWorldTransform(QTransform());
-        p.drawImage(QPoint(column, row), m_whole, QRect(0, 0, columns, rows));
+        const QRect placed(column, row, columns, rows);
+        QPaintDevice* device = p.device();
+        if (device->devType() != QInternal::Image || !overWithin(p, *static_cast<QImage*>(device), placed, rowAt)) {
+            if (m_whole.width() < columns || m_whole.height() < rows) m_whole = QImage(64, std::max(rows, m_whole.height()), QImage::Format_ARGB32_Premultiplied);
+            const WritableRows whole(m_whole);
+            for (int y = 0; y < rows; ++y) std::memcpy(whole[y], rowAt(y), std::size_t(columns) * 4);
+            p.drawImage(placed.topLeft(), m_whole, QRect(0, 0, columns, rows));
+        }
         p.setWorldTransform(kept);
         ++QPainterCanvas::counts().capsulesFromPieces;
         return true;
@@ -709,18 +717,32 @@ QImage castShadowImage(QSize size, QPoint at, const QImage& source, const QRect&
     return shadow;
 }
 
+// Where pixels placed at `placed` of `target` land within `painter`'s clip, pixel for pixel; none for another
+// format, a transform, or a clip other than one rectangle.
+std::optional<QRect> landingWithin(const QPainter& painter, const QImage& target, const QRect& placed) {
+    if (target.format() != QImage::Format_ARGB32_Premultiplied || painter.worldTransform().type() != QTransform::TxNone) return std::nullopt;
+    QRect r = placed & target.rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1) return std::nullopt;
+        r &= clip.boundingRect();
+    }
+    return r;
+}
+
+std::optional<QRect> landingWithin(const QPainter& painter, const QImage& target, const QImage& source, const QRect& from, QPoint at) {
+    if (source.format() != QImage::Format_ARGB32_Premultiplied || !source.rect().contains(from)) return std::nullopt;
+    return landingWithin(painter, target, QRect(at, from.size()));
+}
+
 // `source`'s `from` pixels drawn at `at` of `target` within `painter`'s clip, copied (source mode at full
 // opacity) or added (plus, at the painter's opacity), by rows as the painter computes them: its own spans go
 // over its threads. False, with nothing done, for a clip other than one rectangle.
 bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, const QRect& from, QPoint at, bool copy) {
-    if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    if ((copy && painter.opacity() != 1) || painter.worldTransform().type() != QTransform::TxNone || !source.rect().contains(from)) return false;
-    QRect r = QRect(at, from.size()) & target.rect();
-    if (painter.hasClipping()) {
-        const QRegion clip = painter.clipRegion();
-        if (clip.rectCount() > 1) return false;
-        r &= clip.boundingRect();
-    }
+    if (copy && painter.opacity() != 1) return false;
+    const std::optional<QRect> landing = landingWithin(painter, target, source, from, at);
+    if (!landing) return false;
+    const QRect r = *landing;
     const QPoint shift = from.topLeft() - at;
     // The painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
     const std::uint32_t weight = (255 * std::uint32_t(std::clamp(painter.opacity(), 0.0, 1.0) * 256)) >> 8;
@@ -899,6 +921,28 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
 #endif
     for (; x < count; ++x)
         d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
+}
+
+// Pixels placed at `placed` of `target` drawn over it as the painter draws an image in source-over mode at full
+// opacity, without its own setting up of an image's drawing: `rowAt(y)` gives row y of them. False, with nothing
+// done, as for blendWithin.
+template <typename Rows> bool overWithin(const QPainter& painter, QImage& target, const QRect& placed, Rows&& rowAt) {
+    if (painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const std::optional<QRect> landing = landingWithin(painter, target, placed);
+    if (!landing) return false;
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const int skip = landing->left() - placed.left(), width = landing->width();
+    for (int y = landing->top(); y <= landing->bottom(); ++y) {
+        const std::uint32_t* s = rowAt(y - placed.top()) + skip;
+        auto* d = reinterpret_cast<std::uint32_t*>(bits + std::ptrdiff_t(y) * stride) + landing->left();
+        // Pixel by pixel: the images drawn so (a bar's pieces) are a few pixels wide, mostly opaque or clear.
+        for (int x = 0; x < width; ++x) {
+            if (s[x] >= 0xFF000000u) d[x] = s[x];
+            else if (s[x]) d[x] = s[x] + byteMul(d[x], 255 - (s[x] >> 24));
+        }
+    }
+    return true;
 }
 
 // `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
