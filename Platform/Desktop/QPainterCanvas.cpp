@@ -409,6 +409,9 @@ std::optional<double> uprightCapsulePull(const Path& path, const Rect& box) {
     return pull;
 }
 
+std::optional<QRect> landingWithin(const QPainter& painter, const QImage& target, const QRect& placed);
+template <typename Rows> bool overWithin(const QPainter& painter, QImage& target, const QRect& placed, Rows&& rowAt);
+
 // An upright capsule (a meter's bar) drawn from pieces kept apart: the rows its top cap touches, one row of its
 // straight middle, and the rows its bottom cap touches, each kept for its width and its place within a pixel. A bar
 // whose height moves on every frame is a new shape each frame, which no whole stamp serves; its pieces come again.
@@ -473,18 +476,23 @@ public:
         const QImage* middle = bottomStart > capEnd ? piece('m', 1, 0, capEnd - row, fromTop - (capEnd - row) - box.minY() * sy) : nullptr;
         const QImage* foot = piece('b', end - bottomStart, fromBottom, bottomStart - row, fromBottom - box.maxY() * sy);
         const int rows = end - row;
-        if (m_whole.width() < columns || m_whole.height() < rows) m_whole = QImage(64, std::max(rows, m_whole.height()), QImage::Format_ARGB32_Premultiplied);
-        const WritableRows whole(m_whole);
-        const auto copyRow = [&](const QImage& from, int fromRow, int to) {
-            std::memcpy(whole[to], from.constScanLine(fromRow), std::size_t(columns) * 4);
+        // Row y of the capsule: its head's rows, its middle's one repeated, then its foot's.
+        const int middleEnd = head->height() + std::max(0, bottomStart - capEnd);
+        const auto rowAt = [&](int y) {
+            const QImage& from = y < head->height() ? *head : y < middleEnd ? *middle : *foot;
+            const int line = y < head->height() ? y : y < middleEnd ? 0 : y - middleEnd;
+            return reinterpret_cast<const std::uint32_t*>(from.constBits() + std::ptrdiff_t(line) * from.bytesPerLine());
         };
-        int at = 0;
-        for (int y = 0; y < head->height(); ++y) copyRow(*head, y, at++);
-        for (int y = capEnd; y < bottomStart; ++y) copyRow(*middle, 0, at++);
-        for (int y = 0; y < foot->height(); ++y) copyRow(*foot, y, at++);
         const QTransform kept = t;
         p.setWorldTransform(QTransform());
-        p.drawImage(QPoint(column, row), m_whole, QRect(0, 0, columns, rows));
+        const QRect placed(column, row, columns, rows);
+        QPaintDevice* device = p.device();
+        if (device->devType() != QInternal::Image || !overWithin(p, *static_cast<QImage*>(device), placed, rowAt)) {
+            if (m_whole.width() < columns || m_whole.height() < rows) m_whole = QImage(64, std::max(rows, m_whole.height()), QImage::Format_ARGB32_Premultiplied);
+            const WritableRows whole(m_whole);
+            for (int y = 0; y < rows; ++y) std::memcpy(whole[y], rowAt(y), std::size_t(columns) * 4);
+            p.drawImage(placed.topLeft(), m_whole, QRect(0, 0, columns, rows));
+        }
         p.setWorldTransform(kept);
         ++QPainterCanvas::counts().capsulesFromPieces;
         return true;
@@ -709,18 +717,32 @@ QImage castShadowImage(QSize size, QPoint at, const QImage& source, const QRect&
     return shadow;
 }
 
+// Where pixels placed at `placed` of `target` land within `painter`'s clip, pixel for pixel; none for another
+// format, a transform, or a clip other than one rectangle.
+std::optional<QRect> landingWithin(const QPainter& painter, const QImage& target, const QRect& placed) {
+    if (target.format() != QImage::Format_ARGB32_Premultiplied || painter.worldTransform().type() != QTransform::TxNone) return std::nullopt;
+    QRect r = placed & target.rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1) return std::nullopt;
+        r &= clip.boundingRect();
+    }
+    return r;
+}
+
+std::optional<QRect> landingWithin(const QPainter& painter, const QImage& target, const QImage& source, const QRect& from, QPoint at) {
+    if (source.format() != QImage::Format_ARGB32_Premultiplied || !source.rect().contains(from)) return std::nullopt;
+    return landingWithin(painter, target, QRect(at, from.size()));
+}
+
 // `source`'s `from` pixels drawn at `at` of `target` within `painter`'s clip, copied (source mode at full
 // opacity) or added (plus, at the painter's opacity), by rows as the painter computes them: its own spans go
 // over its threads. False, with nothing done, for a clip other than one rectangle.
 bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, const QRect& from, QPoint at, bool copy) {
-    if (target.format() != QImage::Format_ARGB32_Premultiplied || source.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    if ((copy && painter.opacity() != 1) || painter.worldTransform().type() != QTransform::TxNone || !source.rect().contains(from)) return false;
-    QRect r = QRect(at, from.size()) & target.rect();
-    if (painter.hasClipping()) {
-        const QRegion clip = painter.clipRegion();
-        if (clip.rectCount() > 1) return false;
-        r &= clip.boundingRect();
-    }
+    if (copy && painter.opacity() != 1) return false;
+    const std::optional<QRect> landing = landingWithin(painter, target, source, from, at);
+    if (!landing) return false;
+    const QRect r = *landing;
     const QPoint shift = from.topLeft() - at;
     // The painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
     const std::uint32_t weight = (255 * std::uint32_t(std::clamp(painter.opacity(), 0.0, 1.0) * 256)) >> 8;
@@ -899,6 +921,28 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
 #endif
     for (; x < count; ++x)
         d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
+}
+
+// Pixels placed at `placed` of `target` drawn over it as the painter draws an image in source-over mode at full
+// opacity, without its own setting up of an image's drawing: `rowAt(y)` gives row y of them. False, with nothing
+// done, as for blendWithin.
+template <typename Rows> bool overWithin(const QPainter& painter, QImage& target, const QRect& placed, Rows&& rowAt) {
+    if (painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    const std::optional<QRect> landing = landingWithin(painter, target, placed);
+    if (!landing) return false;
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const int skip = landing->left() - placed.left(), width = landing->width();
+    for (int y = landing->top(); y <= landing->bottom(); ++y) {
+        const std::uint32_t* s = rowAt(y - placed.top()) + skip;
+        auto* d = reinterpret_cast<std::uint32_t*>(bits + std::ptrdiff_t(y) * stride) + landing->left();
+        // Pixel by pixel: the images drawn so (a bar's pieces) are a few pixels wide, mostly opaque or clear.
+        for (int x = 0; x < width; ++x) {
+            if (s[x] >= 0xFF000000u) d[x] = s[x];
+            else if (s[x]) d[x] = s[x] + byteMul(d[x], 255 - (s[x] >> 24));
+        }
+    }
+    return true;
 }
 
 // `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
@@ -1561,6 +1605,7 @@ public:
     }
     void add(const Digest& key, const QImage& image) {
         if (!keepsImages()) return;
+        ++QPainterCanvas::counts().blursKept;
         m_entries.push_back({ key, image, ++m_clock, cacheNow(), screenFrame() });
         m_bytes += image.sizeInBytes();
         m_unproven += image.sizeInBytes();
@@ -2970,6 +3015,12 @@ bool allPixels(const QImage& image, const QRect& r, bool (*test)(QRgb)) {
     }
     return true;
 }
+// Copies `from`'s pixels at `area` into `to`, an image of that size, in place.
+void copyInto(QImage& to, const QImage& from, const QRect& area) {
+    const std::size_t row = std::size_t(area.width()) * sizeof(QRgb);
+    const WritableRows rows(to);
+    for (int y = 0; y < area.height(); ++y) std::memcpy(rows.pixels(y), from.constScanLine(area.top() + y) + area.left() * sizeof(QRgb), row);
+}
 bool plainlyComposed(const LayerStyle& s) {
     return s.opacity == 1 && s.blendMode == BlendMode::normal && !s.shadow && s.blurRadius == 0 && s.brightness == 0;
 }
@@ -2978,7 +3029,10 @@ bool plainlyComposed(const LayerStyle& s) {
 void QPainterCanvas::keepUnder(const LayerStyle& style) {
     Keeping& k = *m_keeping;
     // A frame that draws the layer again keeps what lies under it anew, or nothing.
-    std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
+    const auto forget = [&] {
+        std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
+        m_keeping.reset();
+    };
     // Drawn into a layer composed as it is, clear where this one can reach, so that layer's pixels there are this one's.
     Surface& within = *m_surfaces[m_surfaces.size() - 2];
     QPainter& pp = within.active();
@@ -2986,7 +3040,7 @@ void QPainterCanvas::keepUnder(const LayerStyle& style) {
     const bool plain = style.opacity == 1 && style.blendMode == BlendMode::normal && style.blurRadius == 0 && style.brightness == 0 && m_surfaces.size() >= 3
                     && within.image() && !within.maskPainter && plainlyComposed(within.style) && pp.opacity() == 1
                     && pp.compositionMode() == QPainter::CompositionMode_SourceOver;
-    if (!plain || !image) return m_keeping.reset();
+    if (!plain || !image) return forget();
     const QTransform& t = pp.worldTransform();
     const double scale = std::max(std::abs(t.m11()) + std::abs(t.m21()), std::abs(t.m12()) + std::abs(t.m22()));
     const int spread = int(std::ceil(styleSpread(style) * scale));
@@ -2994,10 +3048,29 @@ void QPainterCanvas::keepUnder(const LayerStyle& style) {
     const QRect at = ink.adjusted(-2, -2, 2, 2);
     k.pixels = at.translated(within.offset);
     k.ink = ink.translated(within.offset);
+    if (keepsPutBack()) return;
+    std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
     if (!m_region.contains(k.pixels) || !image->rect().contains(at)) return m_keeping.reset();
     touch(within.activeBuffer(), *image, at);
     if (!allPixels(*image, at, [](QRgb p) { return p == 0; })) return m_keeping.reset();
     k.depth = m_surfaces.size() - 1;
+}
+
+bool QPainterCanvas::keepsPutBack() {
+    // The layer's pixels reach the box put back, and it is drawn straight into the layer opened over them, which
+    // nothing else is drawn into: what lies under stands as it was kept.
+    Keeping& k = *m_keeping;
+    if (m_putBack != k.key || m_surfaces.size() != 3) return false;
+    const auto it = m_kept->under(k.key);
+    if (it == m_kept->m_unders.end() || it->pixels != k.pixels) return false;
+    k.depth = 2;
+    k.again = true;
+    return true;
+}
+
+bool QPainterCanvas::drawsAgainAlone() const {
+    // Ended, the layer is no longer among the surfaces: the one it was drawn into is last.
+    return m_keeping && m_keeping->again && m_surfaces.size() == m_keeping->depth;
 }
 
 std::vector<KeptPainter::Under>::iterator KeptPainter::under(std::uint64_t key) {
@@ -3032,6 +3105,7 @@ bool QPainterCanvas::putBackUnder(std::uint64_t key) {
     const WritableRows rows(*m_target);
     for (int y = 0; y < p.height(); ++y) std::memcpy(rows.pixels(p.top() + y) + p.left(), it->under.constScanLine(y), row);
     claimBlank(p);
+    m_putBack = key;
     ++counts().layersDrawnAlone;
     counts().pixelsPutUnder += long(p.width()) * p.height();
     // The layer it was drawn into, clear there, as the frame drawn whole had it.
@@ -3439,6 +3513,7 @@ void QPainterCanvas::endLayer() {
     const std::size_t depth = m_surfaces.size() - 1;
     if (depth == k.depth) {
         endOpenLayer();
+        if (k.again) return;
         // What the layer left in the one it was drawn into: nothing may be drawn over it there, nor by a layer
         // drawn after it beside it.
         const Surface& within = *m_surfaces.back();
@@ -3447,11 +3522,20 @@ void QPainterCanvas::endLayer() {
         else k.left = std::move(left);
         return;
     }
-    if (depth != k.depth - 1 || k.left.isNull()) {
+    if (depth != k.depth - 1 || (k.left.isNull() && !k.again)) {
         if (depth < k.depth) m_keeping.reset();
         return endOpenLayer();
     }
     Keeping held = std::move(*std::exchange(m_keeping, std::nullopt));
+    if (held.again) {
+        endOpenLayer();
+        const auto it = m_kept->under(held.key);
+        if (it == m_kept->m_unders.end()) return;
+        copyInto(it->after, *m_target, held.pixels);
+        it->keptIn = m_kept->m_frames;
+        counts().pixelsKeptUnder += long(held.pixels.width()) * held.pixels.height();
+        return;
+    }
     const Surface& within = *m_surfaces.back();
     const QRect at = held.pixels.translated(-within.offset);
     const bool alone = within.image()->copy(at) == held.left;
@@ -3466,6 +3550,7 @@ void QPainterCanvas::endLayer() {
     endOpenLayer();
     if (!holds) return;
     m_kept->m_unders.push_back({ held.key, held.pixels, std::move(under), image->copy(to), m_kept->m_frames });
+    counts().pixelsKeptUnder += 2 * long(to.width()) * to.height();
 }
 
 void QPainterCanvas::endOpenLayer() {
@@ -3700,9 +3785,11 @@ void QPainterCanvas::endOpenLayer() {
         // A blurred layer's shadow is cast by its blurred pixels, which its content decides as well. A named layer
         // whose content changed is then known by its pixels' alpha: a change of what lies inside an opaque shape (an
         // animation in the island) casts the shadow it cast, which is not blurred again.
-        const Digest key = contentKey(*source, from, seed, true);
+        // A layer drawn again alone changed since the last frame: no earlier shadow serves it, nor will this one a later frame.
+        const bool castOnce = drawsAgainAlone() && !layer->name && source == &image;
+        const Digest key = castOnce ? Digest {} : contentKey(*source, from, seed, true);
         std::optional<Digest> byAlpha;
-        std::optional<QImage> kept = before && remade.isEmpty() ? std::optional<QImage>(before->shadow) : blurCache().find(key);
+        std::optional<QImage> kept = before && remade.isEmpty() ? std::optional<QImage>(before->shadow) : castOnce ? std::nullopt : blurCache().find(key);
         // While an animation resizes a layer over the same drawing, the shadow it cast earlier in the motion is
         // stretched to its new size and tinted, while that stays within a quarter of the size cast at; past that
         // it is cast again. While its scale settles, one cast exactly serves as it is (see Surface::settling). The
@@ -3770,7 +3857,7 @@ void QPainterCanvas::endOpenLayer() {
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
             // A part made again around a change goes into the shadow kept alone.
-            if (!before && !movesEachFrame) blurCache().add(key, shadow);
+            if (!before && !movesEachFrame && !castOnce) blurCache().add(key, shadow);
             if (byAlpha) {
                 blurCache().add(*byAlpha, shadow);
                 restShadows().add(*byAlpha, shadow, movesEachFrame);

@@ -146,6 +146,8 @@ public:
         long blurs { 0 };
         long pixelsBlurred { 0 };  // of the shadows made
         long layerPixelsBlurred { 0 };  // of the layers' own blurs made
+        // Blurs and shadows made that are kept for later frames to find.
+        long blursKept { 0 };
         // Shadows cast from a layer's alpha, and those a frame in motion took from one cast earlier, stretched.
         long shadowsCast { 0 };
         long shadowsStretched { 0 };
@@ -170,6 +172,8 @@ public:
         // Layers drawn alone over what was kept under them, and the pixels put back for them.
         long layersDrawnAlone { 0 };
         long pixelsPutUnder { 0 };
+        // Pixels copied to keep what lies under such a layer (and what it left there), as a frame drawn whole keeps them.
+        long pixelsKeptUnder { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };
@@ -250,6 +254,10 @@ private:
     // Takes the layer just opened as the one to keep what lies under, where a request waits for one (see
     // keepUnderNextLayer): it is kept as the layer it was drawn into is composed.
     void keepUnder(const LayerStyle& style);
+    // Takes the layer just opened as drawn again alone over what putBackUnder() put back for it (see Keeping::again).
+    bool keepsPutBack();
+    // Whether the layer ending is the one drawn again alone over what was put back.
+    bool drawsAgainAlone() const;
     // The request to keep what lies under the next layer, and then the layer open that took it.
     struct Keeping {
         std::uint64_t key { 0 };
@@ -258,8 +266,12 @@ private:
         // What it can reach (the target's device pixels), the box kept around that, and what it left there.
         QRect ink, pixels;
         QImage left;
+        // Drawn again alone over what putBackUnder() put back: what lies under it stands, only what it left is new.
+        bool again { false };
     };
     std::optional<Keeping> m_keeping;
+    // The key whose pixels putBackUnder() put back in this frame.
+    std::uint64_t m_putBack { 0 };
     std::unique_ptr<QImage> m_ownTarget;
     // What a layer put back from what was kept is drawn into: nothing. Taken from the thread's spare ones.
     QImage& sink();

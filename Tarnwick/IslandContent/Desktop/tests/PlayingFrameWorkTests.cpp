@@ -375,6 +375,11 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTit
     const long box = (after.pixelsPutUnder - before.pixelsPutUnder) / frames;
     EXPECT_LE(box, 40 * 32);
     EXPECT_LE(after.pixelsComposited - before.pixelsComposited, 2 * box * frames);
+    // What lies under the box is what was put back: a frame keeps only what the bars left there, once.
+    EXPECT_EQ(after.pixelsKeptUnder - before.pixelsKeptUnder, after.pixelsPutUnder - before.pixelsPutUnder);
+    // The bars' shadow is cast anew each frame, and kept for no later one: none would find it.
+    EXPECT_EQ(after.blursKept - before.blursKept, 0);
+    EXPECT_EQ(after.shadowsCast - before.shadowsCast, frames);
 
     NowPlayingState track = test::blueTrain(true);
     track.title = "Lazy Bird";
