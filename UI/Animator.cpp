@@ -414,7 +414,7 @@ void Animator::update(Element& root) {
 
     m_pending.reset();
     std::erase_if(m_keyed, [&](const auto& entry) { return entry.second.generation != m_generation; });
-    for (const auto& open : std::exchange(m_opened, {})) *open = false;
+    closeOpened();
     ++m_generation;
     show(t);
 }

@@ -64,6 +64,9 @@ public:
                                                             const std::shared_ptr<const TransactionChange>& outer);
     // Keeps the values at `keys` through this update, as a subtree taken over unchanged holds them.
     void keepKeyedValues(const std::vector<std::uint64_t>& keys);
+    // Ends what the builds since the last update saw change (a reader's content built again on a scroll step too):
+    // an update animates only the values that change in it.
+    void closeOpened() { for (const auto& open : std::exchange(m_opened, {})) *open = false; }
     // The uptime of the last change that keyedValueChanged saw at `key`; none before the first change.
     std::optional<double> lastChange(std::uint64_t key) const;
     // Compares the freshly laid-out tree with the last, starts, retargets or ends animations, and shows the

@@ -489,6 +489,7 @@ void Root::update() {
     m_frames->alone = nullptr;
     if (m_frames->drawsAlone) m_frames->changed();
     const bool onlyResized = std::exchange(m_onlyResized, false);
+    core.animator->closeOpened();
     takeAnnouncements();
     ++core.generation;
     // Elements an animation moves show values between their targets: those, and what holds them, are built

@@ -293,7 +293,6 @@ BlurScratch& blurScratch() {
     return scratch;
 }
 
-
 // Channel `shift` of each pixel of `image` into `plane`, rows `stride` apart: sixteen pixels at a time.
 void channelInto(const QImage& image, int shift, std::uint8_t* plane, std::ptrdiff_t stride) {
     const int w = image.width(), h = image.height();

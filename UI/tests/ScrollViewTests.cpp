@@ -203,5 +203,33 @@ TEST(ScrollVisibility, ViewsReportWhetherATenthOfThemIsInsideTheScrolledArea) {
     EXPECT_EQ(seen[3], (std::vector<bool> { false, true }));
 }
 
+class WidthModel : public ObservableObject {
+public:
+    Published<int> width { this, 40 };
+};
+
+// A value under an animation that changes as a scroll step builds a reader's content again animates that step, not
+// the next update, where it stays the same.
+TEST(ScrollStep, AValueChangedInAReaderBuiltOnAScrollStepAnimatesNoLaterUpdate) {
+    WidthModel model;
+    auto content = VStack(HorizontalAlignment::leading, 0, { View(GeometryReader([&](const GeometryProxy& proxy) {
+                                                              const bool up = proxy.frame(CoordinateSpace::global()).minY() < -5;
+                                                              return View(Color::red.frame(size(model.width.get(), 30)).accessibilityIdentifier("bar"))
+                                                                  .animation(Animation::linear(1), up);
+                                                          }).frame(size(100, 30))),
+                                                              rows(10) });
+    Input in(View(ScrollView { ScrollAxes::vertical, content }).observe(model), { 100, 100 });
+    EXPECT_EQ(in.frameOf(testing::identifier("bar")).width(), 40);
+    EXPECT_TRUE(in.wheel({ 50, 50 }, 0, -2));
+    in.loop.runUntilIdle();
+    const int updates = in.root().updateCount();
+    EXPECT_TRUE(in.wheel({ 50, 50 }, 0, -20));
+    EXPECT_EQ(in.root().updateCount(), updates) << "a scroll step alone";
+    model.width = 80;
+    in.loop.runUntilIdle();
+    EXPECT_GT(in.root().updateCount(), updates);
+    EXPECT_EQ(in.frameOf(testing::identifier("bar")).width(), 80) << "the value under the animation did not change in this update";
+}
+
 }
 }
