@@ -3029,8 +3029,9 @@ bool plainlyComposed(const LayerStyle& s) {
 void QPainterCanvas::keepUnder(const LayerStyle& style) {
     Keeping& k = *m_keeping;
     // A frame that draws the layer again keeps what lies under it anew, or nothing.
+    const auto drop = [&] { std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; }); };
     const auto forget = [&] {
-        std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
+        drop();
         m_keeping.reset();
     };
     // Drawn into a layer composed as it is, clear where this one can reach, so that layer's pixels there are this one's.
@@ -3049,7 +3050,7 @@ void QPainterCanvas::keepUnder(const LayerStyle& style) {
     k.pixels = at.translated(within.offset);
     k.ink = ink.translated(within.offset);
     if (keepsPutBack()) return;
-    std::erase_if(m_kept->m_unders, [&](const KeptPainter::Under& u) { return u.key == k.key; });
+    drop();
     if (!m_region.contains(k.pixels) || !image->rect().contains(at)) return m_keeping.reset();
     touch(within.activeBuffer(), *image, at);
     if (!allPixels(*image, at, [](QRgb p) { return p == 0; })) return m_keeping.reset();
