@@ -2635,11 +2635,13 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
     // clip, which cut nothing it keeps. Not on the target: under its region, a path traced after the rectangle came
     // out a few levels apart at the edge from the path alone.
     if (!s.maskPainter && !s.target && curved) {
-        unclip({});
         QPainterPath q = qpath(path);
         const QTransform t = p.worldTransform();
+        const QRect bounds = t.mapRect(q.boundingRect()).toAlignedRect();
+        // A pending clip that covers all of this one whole cuts nothing it lets through: it is not traced.
+        unclip(bounds.adjusted(-1, -1, 1, 1));
         p.resetTransform();
-        p.setClipRect(t.mapRect(q.boundingRect()).toAlignedRect(), Qt::IntersectClip);
+        p.setClipRect(bounds, Qt::IntersectClip);
         p.setWorldTransform(t);
         s.pendingClips.back() = Surface::PendingClip { std::move(q), t, antialias };
         if (!s.saved.empty() && s.saved.back().clipsOnce) s.saved.back().clip = s.pendingClips.back();

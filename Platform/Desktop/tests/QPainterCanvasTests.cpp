@@ -443,9 +443,10 @@ TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWh
     }
 }
 
-// A curved clip in a layer is traced only once drawing reaches past what it covers whole, and then clips as it would
-// have from the start: in the state it was made in, at the place it was made at, and for what a layer composes there
-// too. Each case is drawn again with a clear fill across the whole canvas first, which has the clip traced at once.
+// A curved clip in a layer is traced only once drawing reaches past what it covers whole (a curve clipped within it
+// draws inside it), and then clips as it would have from the start: in the state it was made in, at the place it was
+// made at, and for what a layer composes there too. Each case is drawn again with a clear fill across the whole
+// canvas first, which has the clip traced at once.
 TEST_F(QPainterCanvasTest, ACurvedClipIsTracedOnlyWhereDrawingReachesPastIt) {
     const Color blue = Color::rgb(0.1, 0.3, 0.9);
     struct Case {
@@ -481,6 +482,22 @@ TEST_F(QPainterCanvasTest, ACurvedClipIsTracedOnlyWhereDrawingReachesPastIt) {
               c.fill(Path::rect({ 10, 0, 60, 60 }), blue);
           },
           1, { { 216, 22 } }, { 180, 80 } },
+        { "an image in a curve the curve covers whole",
+          [&](Canvas& c) {
+              Path inner;
+              inner.addRoundedRect({ 30, 20, 60, 40 }, 10);
+              c.clip(inner);
+              c.drawImage(Bitmap::filled(8, 8, blue), { 0, 0, 120, 80 }, Interpolation::high);
+          },
+          1, { { 22, 22 }, { 40, 30 }, { 182, 80 } } },
+        { "an image in a curve across the curve",
+          [&](Canvas& c) {
+              Path inner;
+              inner.addRoundedRect({ 0, 0, 60, 40 }, 10);
+              c.clip(inner);
+              c.drawImage(Bitmap::filled(8, 8, blue), { 0, 0, 120, 80 }, Interpolation::high);
+          },
+          2, { { 22, 22 }, { 100, 82 } }, { 60, 40 } },
     };
     for (const Case& k : cases) {
         const auto drawn = [&](bool tracedFirst) {
