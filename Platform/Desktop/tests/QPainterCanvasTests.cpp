@@ -456,6 +456,15 @@ TEST_F(QPainterCanvasTest, ACurvedClipIsTracedOnlyWhereDrawingReachesPastIt) {
         std::vector<std::pair<int, int>> clear;  // pixels (at 2 a point) outside the curve that must stay clear
         std::pair<int, int> painted { 100, 80 };   // and one inside it that the drawing covers
     };
+    // An image drawn across the canvas, clipped by a second curve: a rounded `frame`.
+    const auto imageInCurve = [&](Rect frame) {
+        return [=](Canvas& c) {
+            Path inner;
+            inner.addRoundedRect(frame, 10);
+            c.clip(inner);
+            c.drawImage(Bitmap::filled(8, 8, blue), { 0, 0, 120, 80 }, Interpolation::high);
+        };
+    };
     const std::vector<Case> cases {
         { "a fill inside the curve", [&](Canvas& c) { c.fill(Path::rect({ 40, 30, 20, 20 }), blue); }, 0, {} },
         { "a fill across a corner", [&](Canvas& c) { c.fill(Path::rect({ 0, 0, 60, 60 }), blue); }, 1, { { 22, 22 } } },
@@ -482,22 +491,8 @@ TEST_F(QPainterCanvasTest, ACurvedClipIsTracedOnlyWhereDrawingReachesPastIt) {
               c.fill(Path::rect({ 10, 0, 60, 60 }), blue);
           },
           1, { { 216, 22 } }, { 180, 80 } },
-        { "an image in a curve the curve covers whole",
-          [&](Canvas& c) {
-              Path inner;
-              inner.addRoundedRect({ 30, 20, 60, 40 }, 10);
-              c.clip(inner);
-              c.drawImage(Bitmap::filled(8, 8, blue), { 0, 0, 120, 80 }, Interpolation::high);
-          },
-          1, { { 22, 22 }, { 40, 30 }, { 182, 80 } } },
-        { "an image in a curve across the curve",
-          [&](Canvas& c) {
-              Path inner;
-              inner.addRoundedRect({ 0, 0, 60, 40 }, 10);
-              c.clip(inner);
-              c.drawImage(Bitmap::filled(8, 8, blue), { 0, 0, 120, 80 }, Interpolation::high);
-          },
-          2, { { 22, 22 }, { 100, 82 } }, { 60, 40 } },
+        { "an image in a curve the curve covers whole", imageInCurve({ 30, 20, 60, 40 }), 1, { { 22, 22 }, { 40, 30 }, { 182, 80 } } },
+        { "an image in a curve across the curve", imageInCurve({ 0, 0, 60, 40 }), 2, { { 22, 22 }, { 100, 82 } }, { 60, 40 } },
     };
     for (const Case& k : cases) {
         const auto drawn = [&](bool tracedFirst) {
