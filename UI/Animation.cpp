@@ -67,7 +67,6 @@ double underdampedSettlingTime(double stiffness, double damping, double x0, doub
     if (size(0) >= threshold) from = 0;
     for (double peak = first / wd; peak < limit && size(peak) >= threshold; peak += half) from = peak;
     if (from < 0) return 0;
-    if (from >= limit) return limit;
     // The next pass through the target: wd·t − atan2(b, x0) ≡ π/2 modulo π.
     const double phase = std::atan2(b, x0) + std::numbers::pi / 2;
     double pass = (phase + std::ceil((wd * from - phase) / std::numbers::pi) * std::numbers::pi) / wd;
