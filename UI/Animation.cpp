@@ -11,15 +11,10 @@ namespace {
 
 constexpr double restThreshold = 1e-3;
 
-// The largest displacement the oscillator can still reach after `t`: the decaying envelope of its terms.
+// The largest displacement a critically or over-damped oscillator can still reach after `t`: its terms' sizes.
 double springEnvelope(double stiffness, double damping, double x0, double v0, double t) {
     const double w0 = std::sqrt(stiffness);
     const double zeta = damping / (2 * w0);
-    if (zeta < 1 - 1e-9) {
-        const double wd = w0 * std::sqrt(1 - zeta * zeta);
-        const double b = (v0 + zeta * w0 * x0) / wd;
-        return std::exp(-zeta * w0 * t) * std::sqrt(x0 * x0 + b * b);
-    }
     if (zeta <= 1 + 1e-9) return std::exp(-w0 * t) * (std::abs(x0) + std::abs(v0 + w0 * x0) * t);
     const double root = w0 * std::sqrt(zeta * zeta - 1);
     const double r1 = -zeta * w0 + root, r2 = -zeta * w0 - root;
@@ -53,10 +48,44 @@ double springDisplacement(double stiffness, double damping, double v0, double t)
     return springMotion(stiffness, damping, 1, -v0, t).offset;
 }
 
+namespace {
+
+// An under-damped oscillator swings through peaks that shrink by the same ratio each half period: the motion stays
+// within `threshold` from the time it last falls to it, between the last peak above it and the next pass through the
+// target, where its size only falls. The envelope alone would rest it a swing or more after it last moves that far.
+double underdampedSettlingTime(double stiffness, double damping, double x0, double v0, double threshold) {
+    const double w0 = std::sqrt(stiffness);
+    const double a = damping / 2, wd = w0 * std::sqrt(1 - (a / w0) * (a / w0));
+    const double b = (v0 + a * x0) / wd;
+    const auto size = [&](double t) { return std::abs(std::exp(-a * t) * (x0 * std::cos(wd * t) + b * std::sin(wd * t))); };
+    // Peaks where the velocity vanishes: wd·t ≡ atan(v0 / (a·b + wd·x0)) modulo π.
+    double first = std::atan2(v0, a * b + wd * x0);
+    first = std::fmod(first, std::numbers::pi);
+    if (first < 0) first += std::numbers::pi;
+    const double half = std::numbers::pi / wd, limit = 60;
+    double from = -1;
+    if (size(0) >= threshold) from = 0;
+    for (double peak = first / wd; peak < limit && size(peak) >= threshold; peak += half) from = peak;
+    if (from < 0) return 0;
+    // The next pass through the target: wd·t − atan2(b, x0) ≡ π/2 modulo π.
+    const double phase = std::atan2(b, x0) + std::numbers::pi / 2;
+    double pass = (phase + std::ceil((wd * from - phase) / std::numbers::pi) * std::numbers::pi) / wd;
+    if (pass <= from) pass += half;
+    double lo = from, hi = pass;
+    for (int i = 0; i < 48; ++i) {
+        const double mid = (lo + hi) / 2;
+        (size(mid) >= threshold ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+}
+
 double springSettlingTime(double stiffness, double damping, double x0, double v0) {
     if (damping <= 0) return std::numeric_limits<double>::infinity();
     const double scale = std::max(std::abs(x0), std::abs(v0) / std::sqrt(stiffness));
     if (scale == 0) return 0;
+    if (damping < 2 * std::sqrt(stiffness) * (1 - 1e-9)) return underdampedSettlingTime(stiffness, damping, x0, v0, restThreshold * scale);
     // The envelope falls for good once past its peak, so the first time under the threshold is the rest.
     double t = 0;
     const double step = 1.0 / 240;

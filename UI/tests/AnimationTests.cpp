@@ -50,6 +50,30 @@ TEST(AnimationCurve, SpringMatchesTheDampedOscillator) {
     EXPECT_DOUBLE_EQ(spring.progress(spring.totalDuration() + 1), 1);
 }
 
+// An under-damped spring rests as soon as its motion stays within a thousandth of its scale, not a swing later,
+// whichever way it starts moving.
+TEST(AnimationCurve, AnUnderdampedSpringRestsWhenItsMotionLastLeavesAThousandth) {
+    struct Case {
+        double response, dampingFraction, x0, v0;
+    };
+    const Case cases[] {
+        { 0.42, 0.76, 1, 0 }, { 0.42, 0.76, -0.12, 0 }, { 0.42, 0.76, 1, -5 }, { 0.42, 0.76, 1, 6 },
+        { 0.42, 0.76, 0, 3 }, { 0.3, 0.3, 2, -20 },    { 0.55, 0.95, -1, 0 },
+    };
+    for (const Case& c : cases) {
+        const auto spring = Animation::spring(c.response, c.dampingFraction);
+        const double k = spring.stiffness(), d = spring.damping();
+        const double threshold = 1e-3 * std::max(std::abs(c.x0), std::abs(c.v0) / std::sqrt(k));
+        const double rest = springSettlingTime(k, d, c.x0, c.v0);
+        double last = 0;  // the last time sampled that it was at least that far out
+        for (double t = 0; t < rest + 3; t += 1e-5)
+            if (std::abs(springMotion(k, d, c.x0, c.v0, t).offset) >= threshold) last = t;
+        EXPECT_LE(last, rest) << c.response << " " << c.dampingFraction << " from " << c.x0 << ", " << c.v0;
+        EXPECT_GT(last, rest - 2e-5) << "resting later than its motion needs: " << c.response << " " << c.dampingFraction;
+    }
+    EXPECT_LT(Animation::spring(0.42, 0.76).totalDuration(), 0.55);
+}
+
 TEST(AnimationCurve, CriticalAndOverdampedSpringsApproachWithoutOvershoot) {
     for (double damping : { 1.0, 1.6 }) {
         const auto spring = Animation::spring(0.4, damping);

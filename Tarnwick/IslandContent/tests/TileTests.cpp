@@ -157,6 +157,21 @@ TEST_F(SwoopTest, LandsOnTheNextTurnAfterItsDelay) {
     EXPECT_EQ(opacity(*v), 1);
 }
 
+// Its spring overshoots once; from 0.55 s on its swings stay within a thousandth of the drop, under what a pixel
+// shows: no frame is drawn for them, and it rests landed.
+TEST_F(SwoopTest, ItStopsDrawingOnceItsSwingsStayWithinAThousandthOfTheDrop) {
+    auto v = lay(0, true);
+    int frames = 0;
+    v->root().needsDisplay = [&] { ++frames; };
+    loop.runUntilIdle();
+    loop.advance(0.6);
+    const int landed = frames;
+    EXPECT_GT(landed, 25);
+    loop.advance(2);
+    EXPECT_EQ(frames, landed);
+    EXPECT_EQ(opacity(*v), 1);
+}
+
 // A grid around its tiles, without equality as the pages' views are, counting its bodies.
 struct CountedGrid {
     std::function<int()> count;
