@@ -1,5 +1,7 @@
 #include "Foundation/LoopCore.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace tarnwick::detail {
@@ -81,6 +83,18 @@ double LoopCore::earliestDeadline(RunLoopState state) const {
     for (const auto& [key, entry] : m_scheduled)
         if (eligible(entry.second, state)) return key.first;
     return -1;
+}
+
+double LoopCore::wakeDeadline(RunLoopState state, double longestWait) const {
+    double wake = -1;
+    double latest = std::numeric_limits<double>::infinity();
+    for (const auto& [key, entry] : m_scheduled) {
+        if (key.first > latest) break;
+        if (!eligible(entry.second, state)) continue;
+        wake = key.first;
+        latest = std::min(latest, key.first + std::min(entry.second.tolerance, longestWait));
+    }
+    return wake;
 }
 
 RunLoop::Id LoopCore::watch(Watch w) {

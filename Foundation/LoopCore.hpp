@@ -42,6 +42,9 @@ public:
     bool runOneDue(double limit, RunLoopState state);
     // The earliest deadline of an item eligible in `state`, or a negative number.
     double earliestDeadline(RunLoopState state) const;
+    // When to wake for the earliest eligible item: its deadline, or later within its tolerance (and `longestWait`)
+    // where another item falls due by then, so one wake runs both; a negative number for none.
+    double wakeDeadline(RunLoopState state, double longestWait) const;
 
     RunLoop::Id watch(Watch w);
     void unwatch(RunLoop::Id id);

@@ -158,8 +158,8 @@ bool SleepAwaiter::suspend(TaskPromiseBase& promise) {
     if (state->isCancelled()) return false;
     TaskFrameRef frame = promise.self();
     RunLoop& loop = state->loop();
-    const double duration = seconds > 0 ? seconds : 0;
-    const RunLoop::Id id = loop.scheduleAt(loop.uptime() + duration, 0, RunLoopMode::common,
+    const double deadline = until ? seconds : loop.uptime() + (seconds > 0 ? seconds : 0);
+    const RunLoop::Id id = loop.scheduleAt(deadline, std::max(tolerance, 0.0), RunLoopMode::common,
                                            [frame] { resumeTask(frame); });
     state->setWake([weak = std::weak_ptr<TaskFrame>(frame), &loop, id] {
         TaskFrameRef held = weak.lock();

@@ -289,6 +289,9 @@ inline Task<void> TaskPromise<void>::get_return_object() {
 struct SleepAwaiter {
     double seconds;
     TaskStateBase* state { nullptr };
+    // With `until`, `seconds` is the deadline on the loop's clock rather than a span from now.
+    bool until { false };
+    double tolerance { 0 };
     bool await_ready() const noexcept { return false; }
     template <class P> bool await_suspend(std::coroutine_handle<P> h) {
         TaskPromiseBase& promise = promiseOf(h);
@@ -310,6 +313,10 @@ struct YieldAwaiter {
 // Suspends for `seconds` on the loop's clock. True when the time passed; false when the task was
 // cancelled, which ends the sleep at once (or skips it, if the task was already cancelled).
 inline tarnwick::detail::SleepAwaiter sleep(double seconds) { return tarnwick::detail::SleepAwaiter { seconds }; }
+// Suspends until `deadline` on the loop's clock, or up to `tolerance` later where the loop wakes then anyway; as sleep.
+inline tarnwick::detail::SleepAwaiter sleepUntil(double deadline, double tolerance = 0) {
+    return tarnwick::detail::SleepAwaiter { deadline, nullptr, true, tolerance };
+}
 
 // Lets the rest of the main thread's work run: the task continues on the next turn.
 inline tarnwick::detail::YieldAwaiter yield() { return {}; }

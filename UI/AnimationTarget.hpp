@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "UI/Animation.hpp"
@@ -24,8 +25,9 @@ public:
     explicit AnimationTarget(std::vector<double> initial = {});
     // The latest target, which the shape is built with.
     const std::vector<double>& values() const;
-    // Where no root shows the shape, the values wait for its next build.
-    void animate(std::vector<double> values, const Animation& animation) const;
+    // Where no root shows the shape, the values wait for its next build. With `begunAt` (a moment passed already),
+    // the motion runs as if it had begun then: a change that waited to join a frame is not late on screen.
+    void animate(std::vector<double> values, const Animation& animation, std::optional<double> begunAt = std::nullopt) const;
     // A shape whose path follows these values, as `Shape(values, path)` draws.
     Shape shape(Shape::AnimatablePathFunction path) const;
     bool operator==(const AnimationTarget& other) const { return m_box == other.m_box; }

@@ -419,7 +419,8 @@ void Animator::update(Element& root) {
     show(t);
 }
 
-bool Animator::retarget(const Element& element, std::size_t at, const std::vector<double>& values, const Animation& animation) {
+bool Animator::retarget(const Element& element, std::size_t at, const std::vector<double>& values, const Animation& animation,
+                        std::optional<double> begunAt) {
     if (!m_main) return false;
     // Found without making the map of every element where it can be: a new target comes a few times a second.
     Entry* found = nullptr;
@@ -435,7 +436,8 @@ bool Animator::retarget(const Element& element, std::size_t at, const std::vecto
     Entry& entry = *found;
     Track& track = entry.track;
     if (4 + at + values.size() != track.target.size()) return false;
-    const double t = now();
+    double t = now();
+    if (begunAt) t = std::max(std::min(*begunAt, t), track.animation ? track.start : -std::numeric_limits<double>::infinity());
     auto from = track.presented(t);
     auto velocity = track.velocityAt(t);
     std::copy(values.begin(), values.end(), track.target.begin() + std::ptrdiff_t(4 + at));

@@ -77,8 +77,10 @@ public:
     // before, and an animation under way goes on from where it is; then the panel is drawn again.
     void moved(const Element& content, Point by);
     // Moves `element`'s own values from `at` on (past its frame) to `values` with `animation`, from where they are on
-    // screen, between updates: the tree stays as it is. False where the animator holds no such values of it.
-    bool retarget(const Element& element, std::size_t at, const std::vector<double>& values, const Animation& animation);
+    // screen, between updates: the tree stays as it is. False where the animator holds no such values of it. With
+    // `begunAt`, from that moment (not before the motion under way began, nor after now).
+    bool retarget(const Element& element, std::size_t at, const std::vector<double>& values, const Animation& animation,
+                  std::optional<double> begunAt = std::nullopt);
     // Takes the tree an update replaced; it is kept while views that left it still play their removals.
     void retire(std::unique_ptr<Tree> tree);
     // Ends every removal at once and lets their trees go (the root is going).

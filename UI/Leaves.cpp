@@ -283,11 +283,11 @@ public:
     ShapeElement(const ShapeElement&) = delete;
     ShapeElement& operator=(const ShapeElement&) = delete;
     // Hands the shape's new values to the animator of the root showing it.
-    bool retarget(const std::vector<double>& values, const Animation& animation) const {
+    bool retarget(const std::vector<double>& values, const Animation& animation, std::optional<double> begunAt) const {
         Animator* animator = tree && tree->core ? tree->core->animator.get() : nullptr;
         // Past a plain colour's components, the trim ends and the inset.
         const std::size_t at = (std::holds_alternative<platform::Color>(style().value) ? 4 : 0) + 3;
-        return animator && animator->retarget(*this, at, values, animation);
+        return animator && animator->retarget(*this, at, values, animation, begunAt);
     }
     bool sameInputs(const Element& previous) const override {
         const auto& p = static_cast<const ShapeElement&>(previous);
@@ -568,7 +568,7 @@ AnimationTarget::AnimationTarget(std::vector<double> initial) : m_box(std::make_
 
 const std::vector<double>& AnimationTarget::values() const { return m_box->values; }
 
-void AnimationTarget::animate(std::vector<double> values, const Animation& animation) const {
+void AnimationTarget::animate(std::vector<double> values, const Animation& animation, std::optional<double> begunAt) const {
     if (values.size() != m_box->values.size()) return;
     m_box->values = std::move(values);
     // Elements of a tree an update replaced, or built and never shown, are not the animator's: they move nothing.
@@ -576,7 +576,7 @@ void AnimationTarget::animate(std::vector<double> values, const Animation& anima
     const std::vector<const Element*> shapes = m_box->shapes;
     for (const Element* shape : shapes)
         if (std::find(m_box->shapes.begin(), m_box->shapes.end(), shape) != m_box->shapes.end())
-            static_cast<const ShapeElement*>(shape)->retarget(m_box->values, animation);
+            static_cast<const ShapeElement*>(shape)->retarget(m_box->values, animation, begunAt);
 }
 
 Shape AnimationTarget::shape(Shape::AnimatablePathFunction path) const {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Foundation/LoopCore.hpp"
 #include "Foundation/PosixRunLoop.hpp"
 #include "Foundation/SerialQueue.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
@@ -43,6 +44,56 @@ TEST(VirtualRunLoop, ToleranceNeverFiresATimerEarly) {
     EXPECT_EQ(fired, 0);
     loop.advance(0.001);
     EXPECT_EQ(fired, 1);
+}
+
+// A loop that sleeps until LoopCore's wake and runs what is due then, as the Qt loop does: a meter's frames every
+// 1/30 s for 1.8 s and nine rounds of new heights 0.18 s apart, which may wait for a frame.
+TEST(LoopCore, AnItemThatMayWaitJoinsTheNextOneDueWithinItsTolerance) {
+    struct Case {
+        double heightsTolerance;
+        std::size_t wakes;
+    };
+    for (const Case c : { Case { 0, 63 }, Case { 1.0 / 30, 54 }, Case { 1.0, 54 } }) {
+        detail::LoopCore core;
+        double now = 0;
+        std::vector<double> late;  // how long after its deadline each round of heights ran
+        std::function<void(double)> frame = [&](double at) {
+            core.schedule({ at, 0, RunLoopMode::common, [&, at] {
+                EXPECT_GE(now, at);
+                EXPECT_LE(now, at + 1e-12);
+                if (at < 1.8 - 1e-9) frame(at + 1.0 / 30);
+            } });
+        };
+        std::function<void(double)> heights = [&](double due) {
+            core.schedule({ due, c.heightsTolerance, RunLoopMode::common, [&, due] {
+                late.push_back(now - due);
+                if (due < 1.6) heights(due + 0.18);
+            } });
+        };
+        frame(1.0 / 30);
+        heights(0.18 + 0.001);
+        std::size_t wakes = 0;
+        for (double wake; (wake = core.wakeDeadline(RunLoopState::ordinary, 1.0 / 30)) >= 0; ++wakes) {
+            now = wake;
+            while (core.runOneDue(now, RunLoopState::ordinary)) {
+            }
+        }
+        EXPECT_EQ(wakes, c.wakes) << c.heightsTolerance;
+        ASSERT_EQ(late.size(), 9u);
+        for (const double l : late) {
+            EXPECT_GE(l, 0);
+            EXPECT_LE(l, std::min(c.heightsTolerance, 1.0 / 30) + 1e-12);
+        }
+    }
+    // Nothing due within its tolerance: it wakes at its own deadline.
+    detail::LoopCore core;
+    core.schedule({ 1, 0.5, RunLoopMode::common, [] {} });
+    core.schedule({ 2, 0, RunLoopMode::common, [] {} });
+    EXPECT_EQ(core.wakeDeadline(RunLoopState::ordinary, 1), 1);
+    // Only items the state runs count: a default-mode one a menu pauses is neither woken for nor joined.
+    core.schedule({ 1.2, 0, RunLoopMode::defaultMode, [] {} });
+    EXPECT_EQ(core.wakeDeadline(RunLoopState::ordinary, 1), 1.2);
+    EXPECT_EQ(core.wakeDeadline(RunLoopState::eventTracking, 1), 1);
 }
 
 TEST(VirtualRunLoop, AsyncRunsNextTurnInOrder) {

@@ -50,6 +50,26 @@ TEST(Task, SleepRunsTheFullTimeOnTheLoopClockAndStartsOnALaterTurn) {
     EXPECT_EQ(task.result(), std::optional<bool>(true));
 }
 
+Task<> sleepsUntil(std::vector<double> deadlines, std::vector<double>* endedAt) {
+    for (const double deadline : deadlines) {
+        co_await sleepUntil(deadline, 0.03);
+        endedAt->push_back(RunLoop::main().uptime());
+    }
+}
+
+// A deadline on the loop's clock, not a span: one passed already resumes on the next turn.
+TEST(Task, SleepUntilResumesAtTheDeadlineItself) {
+    VirtualRunLoop loop;
+    const double start = loop.uptime();
+    std::vector<double> endedAt;
+    Task<> task = sleepsUntil({ start + 1, start + 1.5, start + 0.5 }, &endedAt);
+    loop.advance(1.49);
+    EXPECT_EQ(endedAt, std::vector<double> { start + 1 });
+    loop.advance(0.01);
+    ASSERT_TRUE(task.isFinished());
+    EXPECT_EQ(endedAt, (std::vector<double> { start + 1, start + 1.5, start + 1.5 }));
+}
+
 Task<> record(std::vector<std::string>* log, std::string name, int steps) {
     log->push_back(name + " starts");
     for (int i = 0; i < steps; ++i) {

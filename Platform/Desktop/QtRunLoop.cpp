@@ -78,7 +78,9 @@ void QtRunLoop::cancelScheduled(Id id) {
 }
 
 void QtRunLoop::armTimer() {
-    const double deadline = m_core.earliestDeadline(m_state);
+    // An item that may wait joins one due within its tolerance, up to a frame at 30 a second: each wake costs
+    // the kernel's and Qt's dispatch as well as the work (new heights for a meter join its next frame).
+    const double deadline = m_core.wakeDeadline(m_state, 1.0 / 30);
     // Most turns leave the earliest deadline where it was: the armed timer stands.
     if (m_timer->isActive() && deadline == m_armedDeadline) return;
     m_armedDeadline = deadline;

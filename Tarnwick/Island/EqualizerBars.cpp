@@ -78,11 +78,18 @@ ui::Animation barAnimation(std::size_t bar, double frameInterval) {
 
 Task<> EqualizerBars::refresh(bool animating, Targets heights, double frameInterval) {
     if (!animating) co_return;
+    RunLoop& loop = RunLoop::main();
+    double begun = loop.uptime();
     for (;;) {
-        const bool slept = co_await sleep(refreshInterval);
+        // A round may wait for the bars' next frame rather than wake the loop alone: it then begins when it was
+        // due, and the next one is due as before. Later than that (a busy loop), it begins now.
+        const double due = begun + refreshInterval;
+        const bool slept = co_await sleepUntil(due, frameInterval);
         if (!slept || currentTaskIsCancelled()) co_return;
+        const double now = loop.uptime();
+        begun = now > due && now - due <= frameInterval ? due : now;
         const Heights next = nextHeights(generator());
-        for (std::size_t i = 0; i < barCount; ++i) heights[i].animate({ next[i] }, barAnimation(i, frameInterval));
+        for (std::size_t i = 0; i < barCount; ++i) heights[i].animate({ next[i] }, barAnimation(i, frameInterval), begun);
     }
 }
 

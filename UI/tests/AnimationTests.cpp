@@ -1288,6 +1288,33 @@ TEST_F(AnimationTest, ATargetMovesItsShapeWithoutAnUpdate) {
     EXPECT_EQ(displays, settled);
 }
 
+// A target handed on late, as begun at the moment it was due, moves the shape frame for frame as one handed on
+// then; a moment before the motion under way began counts from its start, one still to come from now.
+TEST_F(AnimationTest, ATargetBegunEarlierMovesAsOneSetThen) {
+    const AnimationTarget late({ 10 }), onTime({ 10 });
+    auto lateView = show(TargetBar { model, late });
+    auto onTimeView = show(TargetBar { model, onTime });
+    late.animate({ 30 }, Animation::linear(1));
+    onTime.animate({ 30 }, Animation::linear(1));
+    loop.advance(0.3);
+    onTime.animate({ 10 }, Animation::linear(1));
+    loop.advance(0.02);
+    late.animate({ 10 }, Animation::linear(1), loop.uptime() - 0.02);
+    for (int frame = 0; frame < 8; ++frame) {
+        loop.advance(1.0 / 30);
+        EXPECT_DOUBLE_EQ(barHeight(*lateView), barHeight(*onTimeView)) << frame;
+    }
+
+    late.animate({ 40 }, Animation::linear(1), loop.uptime() - 5);
+    onTime.animate({ 40 }, Animation::linear(1));
+    loop.advance(0.1);
+    EXPECT_LT(barHeight(*lateView), 40) << "not before the motion under way began";
+    const double before = barHeight(*lateView);
+    late.animate({ 20 }, Animation::linear(1), loop.uptime() + 5);
+    loop.advance(0.5);
+    EXPECT_NEAR(barHeight(*lateView), before + (20 - before) * 0.5, 0.5);
+}
+
 // Under reduce motion a new target shows at once; set while no root shows the shape, it waits for the next build;
 // a target that outlives its root hands its values to no one.
 TEST_F(AnimationTest, ATargetJumpsUnderReduceMotionAndWaitsWhileItsShapeIsNotShown) {
