@@ -40,7 +40,11 @@ public:
     }
     template <class Key> Environment with(typename Key::Value value) const {
         Environment e;
-        e.m_head = LinkRef(new TypedLink<typename Key::Value>(detail::keyId<Key>(), m_head, std::move(value)));
+        // A write over the last write of the same key takes its place: a run of them (animation modifiers one inside
+        // another) keeps one link, and lookups walk no longer for it.
+        const void* key = detail::keyId<Key>();
+        const Link* head = m_head.get();
+        e.m_head = LinkRef(new TypedLink<typename Key::Value>(key, head && head->key == key ? head->next : m_head, std::move(value)));
         return e;
     }
     template <class Key> void set(typename Key::Value value) { *this = with<Key>(std::move(value)); }

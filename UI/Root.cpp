@@ -626,7 +626,11 @@ void Root::update() {
     for (auto& f : changed) f();
     for (auto& f : preferences) f();
     for (auto& f : visibility) f();
+    // A seen reader keeps what it is told in a state of its own, as a task keeps what it works out: a state set so
+    // evaluates its own view, not every view without equality.
+    const bool setOutsideTasks = core.stateSetOutsideTasks;
     for (auto& f : seenChanges) f();
+    core.stateSetOutsideTasks = setOutsideTasks;
     if (ideal && m_lastIdeal && *ideal != *m_lastIdeal) {
         // On the next turn: the host resizes the panel, which lays this root out again.
         const Size size = *ideal;

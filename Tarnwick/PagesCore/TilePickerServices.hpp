@@ -44,7 +44,8 @@ public:
     ~ShortcutIconStore() override;
 
     Published<std::vector<ShortcutInfo>> shortcuts { this };
-    Published<bool> isLoaded { this, false };
+    // Not announced to the store's observers: no view shows it, so a load that finds the list they show evaluates nothing.
+    Published<bool> isLoaded { false };
     bool loading() const { return m_loading; }
 
     // Starts the one load of the run, unless it has started.

@@ -498,6 +498,52 @@ TEST_F(StateTest, AStateATaskSetsBelowViewsWithoutEqualityEvaluatesOnlyItsOwnVie
     EXPECT_EQ(evaluations, 20);
 }
 
+// A seen reader below views without equality, keeping what it is told in its own state; the model moves it out of
+// the panel and back.
+struct Watched {
+    int* evaluations;
+    std::vector<bool>* told;
+    State<bool> seen { true };
+    View body(const Environment&) const {
+        ++*evaluations;
+        return onSeenChange(Color(1, 0, 0).frame(ui::size(20, 10)), seen.get(), [told = told, known = seen.binding()](bool now) {
+            told->push_back(now);
+            if (known.get() != now) known.set(now);
+        });
+    }
+};
+struct WatchedBelow {
+    StateModel& model;
+    int* evaluations;
+    std::vector<bool>* told;
+    View body(const Environment&) const {
+        ++*evaluations;
+        View watched = Wrapping { [] { return 2; }, Watched { evaluations, told }, evaluations };
+        return HStack({ View(Wrapping { [] { return 1; }, watched, evaluations }),
+                        View(Wrapping { [] { return 9; }, Text(verbatim, "beside"), evaluations }) })
+            .offset(model.identity.get() == 2 ? 900 : 0, 0)
+            .frame(ui::size(300, 200), Alignment::topLeading)
+            .observe(model);
+    }
+};
+
+// What a seen reader is told, kept in its state after the update that judged it, evaluates the reader alone.
+TEST_F(StateTest, AStateASeenReaderSetsBelowViewsWithoutEqualityEvaluatesOnlyItsOwnView) {
+    int evaluations = 0;
+    std::vector<bool> told;
+    testing::LaidOutView shown { WatchedBelow { model, &evaluations, &told }, ProposedSize(300.0, 200.0), {}, nullptr, &loop.main() };
+    loop.runUntilIdle();
+    ASSERT_EQ(evaluations, 5);
+    for (const auto& [identity, seen] : { std::pair { 2, false }, std::pair { 1, true } }) {
+        const int before = evaluations;
+        model.identity = identity;  // what the outermost view observes: every view without equality
+        loop.runUntilIdle();
+        EXPECT_EQ(told.back(), seen);
+        EXPECT_EQ(evaluations, before + 5 + 1) << "the announcement's update, then the reader's own";
+    }
+    EXPECT_EQ(told, (std::vector<bool> { false, true }));
+}
+
 // The same under an animation of a model's value, in the updates after the one that animated it.
 struct UnderAnAnimation {
     StateModel& model;

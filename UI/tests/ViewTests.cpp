@@ -104,6 +104,21 @@ TEST(EnvironmentValues, WritesShareTheChainAndTheLastOwnerReleasesIt) {
     EXPECT_EQ(held.use_count(), 1);
 }
 
+// Writes of one key one after another (animation modifiers one inside another) keep one link: the last write.
+TEST(EnvironmentValues, AWriteOverTheLastWriteOfItsKeyTakesItsPlace) {
+    auto first = std::make_shared<int>(1);
+    const Environment base = Environment {}.with<LocaleKey>("de_DE");
+    const Environment twice = base.with<EnvironmentHeldKey>(first).with<EnvironmentHeldKey>(std::make_shared<int>(2));
+    EXPECT_EQ(first.use_count(), 1) << "the first write is let go";
+    EXPECT_EQ(*twice.get<EnvironmentHeldKey>(), 2);
+    EXPECT_EQ(twice.get<LocaleKey>(), "de_DE");
+    EXPECT_TRUE(base.with<DisplayScaleKey>(3).with<DisplayScaleKey>(2).sameValues(base.with<DisplayScaleKey>(2)));
+    const Environment between = base.with<DisplayScaleKey>(3).with<LocaleKey>("fr_FR").with<DisplayScaleKey>(2);
+    EXPECT_EQ(between.get<DisplayScaleKey>(), 2);
+    EXPECT_EQ(between.get<LocaleKey>(), "fr_FR");
+    EXPECT_FALSE(between.sameValues(base.with<LocaleKey>("fr_FR").with<DisplayScaleKey>(2))) << "a write under another key stays";
+}
+
 TEST(TextViews, UpperCasingAndVerbatim) {
     LaidOutView v(VStack({ Text("Files").textCase(TextCase::uppercase), Text(verbatim, "straße").textCase(TextCase::uppercase) }), {});
     const auto canvas = v.record();

@@ -99,7 +99,7 @@ TEST_F(ShortcutList, LoadsOncePerRunHoweverOftenItIsAsked) {
     EXPECT_TRUE(ShortcutIconStore::workQueue().drain());
     EXPECT_EQ(sim.processes.runs().size(), 1u);
     EXPECT_EQ(sim.scriptRunner.executed().size(), 1u);
-    EXPECT_EQ(announcements, 2) << "the list, then the flag";
+    EXPECT_EQ(announcements, 1) << "the list; the flag, which no view shows, is not announced";
     EXPECT_EQ(names(store), std::vector<std::string> { "Morning" });
 }
 

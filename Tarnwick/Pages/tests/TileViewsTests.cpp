@@ -128,9 +128,12 @@ TEST_F(TileViews, AShortcutTileWithoutAnIconAsksForTheListOnce) {
     view.tile.systemImage = "wand.and.stars";
     auto shown = show(ui::View(view));
     EXPECT_FALSE(store.loading());
+    const int evaluated = shown->root().bodyEvaluations();
     ASSERT_TRUE(loop.runUntil([&] { return store.isLoaded.get(); }));
+    loop.runUntilIdle();
     EXPECT_TRUE(shown->find(symbol("wand.and.stars")));
     EXPECT_EQ(sim.processes.runs().size(), 1u) << "the listing cannot start here: an empty list at once";
+    EXPECT_EQ(shown->root().bodyEvaluations(), evaluated) << "a list as empty as the one shown evaluates nothing";
 }
 
 TEST_F(TileViews, ASymbolBouncesOnlyWhenAllowed) {
