@@ -447,7 +447,8 @@ bool Animator::retarget(const Element& element, std::size_t at, const std::vecto
     // A wake set for where unseen motion ends comes too late for this one's frames.
     if (!m_tickDraws) m_tick.cancel();
     if (!track.animation) {
-        show(t);
+        // Dated back or not, what else runs is shown as it is now.
+        show(now());
         if (m_redraw) m_redraw();
     } else {
         scheduleTick();

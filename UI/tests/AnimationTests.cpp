@@ -1315,6 +1315,27 @@ TEST_F(AnimationTest, ATargetBegunEarlierMovesAsOneSetThen) {
     EXPECT_NEAR(barHeight(*lateView), before + (20 - before) * 0.5, 0.5);
 }
 
+// A target dated back under reduce motion jumps alone: what else moves in its root is shown at the present moment.
+TEST_F(AnimationTest, ATargetDatedBackUnderReduceMotionLeavesOtherMotionWhereItIs) {
+    struct Pair {
+        Model& model;
+        AnimationTarget still, moving;
+        View body(const Environment&) const {
+            return VStack(HorizontalAlignment::leading, 0, { View(TargetBar { model, still }).environment<ReduceMotionKey>(true), TargetBar { model, moving } });
+        }
+    };
+    const AnimationTarget still({ 10 }), moving({ 10 });
+    auto view = show(Pair { model, still, moving });
+    moving.animate({ 30 }, Animation::linear(1));
+    loop.advance(0.5);
+    still.animate({ 25 }, Animation::linear(1), loop.uptime() - 0.03);
+    const auto canvas = view->record();
+    const auto fills = canvas.commands(platform::sim::RecordingCanvas::Kind::fill);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_DOUBLE_EQ(fills[0]->bounds.height(), 25);
+    EXPECT_NEAR(fills[1]->bounds.height(), 20, 1e-9);
+}
+
 // Under reduce motion a new target shows at once; set while no root shows the shape, it waits for the next build;
 // a target that outlives its root hands its values to no one.
 TEST_F(AnimationTest, ATargetJumpsUnderReduceMotionAndWaitsWhileItsShapeIsNotShown) {
