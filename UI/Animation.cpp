@@ -57,7 +57,7 @@ double underdampedSettlingTime(double stiffness, double damping, double x0, doub
     const double w0 = std::sqrt(stiffness);
     const double a = damping / 2, wd = w0 * std::sqrt(1 - (a / w0) * (a / w0));
     const double b = (v0 + a * x0) / wd;
-    const auto size = [&](double t) { return std::abs(std::exp(-a * t) * (x0 * std::cos(wd * t) + b * std::sin(wd * t))); };
+    const auto size = [&](double t) { return std::abs(springMotion(stiffness, damping, x0, v0, t).offset); };
     // Peaks where the velocity vanishes: wd·t ≡ atan(v0 / (a·b + wd·x0)) modulo π.
     double first = std::atan2(v0, a * b + wd * x0);
     first = std::fmod(first, std::numbers::pi);

@@ -33,9 +33,9 @@ struct TransactionChange {
     std::shared_ptr<const TransactionChange> outer {};
 
     // `change` under `outer`: the link made last time where it is the same.
+    template <class Make>
     static std::shared_ptr<const TransactionChange> under(std::shared_ptr<const TransactionChange>& last,
-                                                          const std::shared_ptr<const TransactionChange>& outer,
-                                                          const std::function<std::shared_ptr<const TransactionChange>()>& make) {
+                                                          const std::shared_ptr<const TransactionChange>& outer, Make&& make) {
         if (!last || last->outer != outer) last = make();
         return last;
     }
