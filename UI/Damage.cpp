@@ -589,9 +589,10 @@ bool begun(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t pass) {
 }
 }
 
-void DamageCanvas::beginUnnoted(RecordedSubtree& tape, std::uint64_t epoch) {
+void DamageCanvas::beginUnnoted(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
     const bool twice = begun(tape, epoch, m_pass);
     tape.unnoted = true;
+    tape.entry = entry;  // where it was, for the next recording to know whether it moved
     if (twice) spoilTapes();
 }
 
@@ -603,6 +604,7 @@ void DamageCanvas::endUnnoted(std::uint64_t entry, std::uint64_t exit) {
 void DamageCanvas::beginTape(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry) {
     const bool twice = begun(tape, epoch, m_pass);
     tape.unnoted = false;
+    ++m_noted;
     tape.itemsAtStart = m_frame.items.size();
     tape.entry = entry;
     tape.depth = std::uint32_t(m_layers.size());

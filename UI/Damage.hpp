@@ -221,11 +221,14 @@ struct RecordedSubtree {
     bool valid { false };
     // The recording that last used it: one subtree recorded twice in a frame in two states keeps neither.
     mutable std::uint64_t pass { 0 };
-    // A subtree moving from frame to frame (spoiled since each of the last recordings) is recorded without noting
+    // A subtree moving from frame to frame (spoiled, or found moved, at each of the last recordings) is recorded without noting
     // its tape, into the tape around it: `valid` then says only that nothing spoiled it since, and it is noted
     // again once a recording finds it so.
     bool unnoted { false };
     std::uint8_t spoiledRecordings { 0 };
+    // Recorded in another state than at the recording before, each of the last two times: it moves (a transform
+    // above it changes from frame to frame), and is recorded unnoted until it is found where it was.
+    std::uint8_t movedRecordings { 0 };
     // Recorded where it leaves no pixel (see DamageCanvas::unseen), it reached nothing (no glass, no layer): while
     // nothing spoils it, it is not recorded there again, wherever it moves.
     bool unseenAndEmpty { false };
@@ -325,7 +328,7 @@ public:
     void endTape(std::uint64_t exit);
     // As beginTape and endTape for a subtree recorded without its tape: what it does is noted in the tape around
     // it, as what that subtree draws itself.
-    void beginUnnoted(RecordedSubtree& tape, std::uint64_t epoch);
+    void beginUnnoted(RecordedSubtree& tape, std::uint64_t epoch, std::uint64_t entry);
     void endUnnoted(std::uint64_t entry, std::uint64_t exit);
     // Does again what a valid tape noted, as recording its subtree would.
     void replay(const RecordedSubtree& tape);
@@ -348,6 +351,8 @@ public:
     long callsNoted() const { return m_callsNoted; }
     int drawnElements() const { return m_drawnElements; }
     int tapesReplayed() const { return m_replayed; }
+    // Subtrees whose tapes were noted, so far.
+    int tapesNoted() const { return m_noted; }
     // Canvas states (transform, clips, opacity) hashed for the items drawn in them and for where elements begin,
     // so far.
     int statesHashed() const { return m_statesHashed; }
@@ -483,6 +488,7 @@ private:
     std::uint64_t m_pass;
     int m_drawnElements { 0 };
     int m_replayed { 0 };
+    int m_noted { 0 };
     mutable long m_retraced { 0 };
     int m_calledElements { 0 };
     long m_callsNoted { 0 };

@@ -259,12 +259,13 @@ void recordElement(const Element& e, DrawContext& dc) {
     } else if (dc.epoch) {
         if (!e.recorded) e.recorded = std::make_shared<RecordedSubtree>();
         RecordedSubtree& own = *e.recorded;
-        // Spoiled since each of the last two recordings, it moves from frame to frame: a tape noted now would be
-        // spoiled before a frame could do it again.
+        // Spoiled since each of the last two recordings, or found in another state at each of them, it moves from
+        // frame to frame: a tape noted now would not hold by the time a frame could do it again.
         own.spoiledRecordings = own.valid ? 0 : std::uint8_t(std::min(own.spoiledRecordings + 1, 2));
-        const bool noted = own.spoiledRecordings < 2;
+        own.movedRecordings = own.valid && own.entry != entry ? std::uint8_t(std::min(own.movedRecordings + 1, 2)) : 0;
+        const bool noted = own.spoiledRecordings < 2 && own.movedRecordings < 2;
         if (noted) rec.beginTape(own, dc.epoch, entry);
-        else rec.beginUnnoted(own, dc.epoch);
+        else rec.beginUnnoted(own, dc.epoch, entry);
         const RecordedCalls* calls = e.calls.get();
         std::uint64_t exit = 0;
         const bool usable = calls && calls->valid && calls->epoch == dc.epoch && calls->entry == entry && calls->frame == e.frame;

@@ -666,6 +666,7 @@ const Root::Frames& Root::recorded() {
         ++m_recordings;
         m_elementsRecorded += recording.drawnElements();
         m_elementsReplayed += recording.tapesReplayed();
+        m_subtreesNoted += recording.tapesNoted();
         m_elementsCalled += recording.calledElements();
         m_callsNoted += recording.callsNoted();
         m_stepsRetraced += recording.stepsRetraced();

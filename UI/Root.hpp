@@ -102,6 +102,8 @@ public:
     // noted of them (nothing in them changed), over every recording so far.
     int elementsRecorded() const { return m_elementsRecorded; }
     int elementsReplayed() const { return m_elementsReplayed; }
+    // How many subtrees recording noted for a later recording to do again, over every recording so far.
+    int subtreesNoted() const { return m_subtreesNoted; }
     // How many elements did again only the calls they made themselves, recording the children that changed.
     int elementsCalledAgain() const { return m_elementsCalled; }
     // How many drawing calls recording noted for elements to do again, over every recording so far.
@@ -165,6 +167,7 @@ private:
     int m_recordings { 0 };
     int m_elementsRecorded { 0 };
     int m_elementsReplayed { 0 };
+    int m_subtreesNoted { 0 };
     int m_elementsCalled { 0 };
     long m_callsNoted { 0 };
     long m_stepsRetraced { 0 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -132,6 +133,63 @@ TEST_F(RecordedCallsTest, ElementsAnAnimationMovesNoteNoCallsWhileTheyMove) {
     }
     EXPECT_GE(noted[0], 8) << "each clip at the move's first frame";
     for (std::size_t i = 2; i < noted.size(); ++i) EXPECT_EQ(noted[i], 0) << "frame " << i;
+}
+
+// A row of bands under a scale its model eases, beside a label that reads the model's fade.
+struct ScaledRow {
+    GaugeLevel* model;
+    bool operator==(const ScaledRow&) const = default;
+    View body(const Environment&) const {
+        Views bands;
+        for (int i = 0; i < 6; ++i) bands.push_back(Rectangle().fill(Color::gray(0.1 * i)).frame(ui::width(8).height(20)));
+        const double level = model->level.get();
+        View row = HStack(VerticalAlignment::center, 2, std::move(bands)).scaleEffect(0.5 + level).animation(Animation::linear(0.3), level);
+        return VStack(HorizontalAlignment::leading, 4, { std::move(row), Text(verbatim, model->fade.get() > 1 ? "Up" : "Down") }).observe(*model);
+    }
+};
+
+// What a transform above moves, and nothing in it changed, is found in another state at each frame: once the second
+// frame of the move has found it so, no frame notes its tape, and the damage stays what recording whole finds. Once
+// it rests, a later recording does it again from its tape.
+TEST_F(RecordedCallsTest, SubtreesATransformMovesNoteNoTapesWhileTheyMove) {
+    const auto make = [&] {
+        auto root = std::make_shared<Root>(ScaledRow { &model }, shaper, &loop.main());
+        root->layout(size);
+        frame(*root);
+        return root;
+    };
+    auto root = make();
+    auto whole = make();
+    model.level = 0.9;
+    loop.runUntilIdle();
+    frame(*root);  // the update's frames
+    frame(*whole);
+    std::vector<int> noted;
+    for (int i = 0; i < 12; ++i) {
+        loop.advance(1.0 / 60);
+        const int before = root->subtreesNoted();
+        whole->setEnvironment({});
+        loop.runUntilIdle();
+        const Rect expected = frame(*whole);
+        const Rect damage = frame(*root);
+        ASSERT_FALSE(damage.isEmpty()) << "the row moves at frame " << i;
+        EXPECT_EQ(damage, expected) << "frame " << i;
+        noted.push_back(root->subtreesNoted() - before);
+    }
+    EXPECT_GE(*std::max_element(noted.begin(), noted.begin() + 3), 6) << "each band at the move's first frames";
+    for (std::size_t i = 3; i < noted.size(); ++i) EXPECT_EQ(noted[i], 0) << "frame " << i;
+    loop.advance(1);
+    frame(*root);
+    // At rest, the label changes: the row is noted where it rests, then done again.
+    int replayed = 0;
+    for (double fade : { 1.2, 0.8, 1.2 }) {
+        const int before = root->elementsReplayed();
+        model.fade = fade;
+        loop.runUntilIdle();
+        frame(*root);
+        replayed = root->elementsReplayed() - before;
+    }
+    EXPECT_GE(replayed, 1) << "the row at rest";
 }
 
 // What is done again from calls records what drawing would: every frame's damage is the damage of a root that
