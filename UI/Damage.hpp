@@ -221,9 +221,9 @@ struct RecordedSubtree {
     bool valid { false };
     // The recording that last used it: one subtree recorded twice in a frame in two states keeps neither.
     mutable std::uint64_t pass { 0 };
-    // A subtree moving from frame to frame (spoiled, or found moved, at each of the last recordings) is recorded without noting
-    // its tape, into the tape around it: `valid` then says only that nothing spoiled it since, and it is noted
-    // again once a recording finds it so.
+    // A subtree moving from frame to frame (spoiled, or found moved, at each of the last recordings) is recorded
+    // without noting its tape, into the tape around it: `valid` then says only that nothing spoiled it since, and it
+    // is noted again once a recording finds it so and where it was.
     bool unnoted { false };
     std::uint8_t spoiledRecordings { 0 };
     // Recorded in another state than at the recording before, each of the last two times: it moves (a transform
