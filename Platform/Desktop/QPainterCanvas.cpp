@@ -3020,7 +3020,9 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     }
     if (held) {
         if (held->image && LayerPool::suits(held->image->size(), size)) {
-            layer->buffer = LayerBuffer { std::move(held->image), held->dirty, {}, {}, {} };
+            // Into the surface's own buffer, whose lists keep their memory from frame to frame.
+            layer->buffer.image = std::move(held->image);
+            layer->buffer.dirty = held->dirty;
             reopen(layer->buffer);
         } else {
             // Ended before the image it paints goes.
