@@ -745,7 +745,9 @@ void Animator::scheduleTick() {
         if (!std::isfinite(end)) return;
         delay = std::max(end - now(), frameInterval);
     }
-    m_tick = m_main->after(delay, [this, due = now() + delay] { tick(due, true); });
+    // A frame paced slower than the display's keeps no beat of the display's: come late, it is drawn at once, as
+    // waiting for the display's next moment would wake the loop once more for nothing.
+    m_tick = m_main->after(delay, [this, due = now() + delay, onBeat = delay <= frameInterval] { tick(due, onBeat); });
 }
 
 void Animator::tick(double due, bool mayWait) {

@@ -1188,6 +1188,20 @@ struct LayerBuffer {
 // A stale rectangle at most this large that drawing reaches is cleared whole.
 constexpr long smallStale = 64 * 64;
 
+// A buffer taken to draw a layer in: what it held is cleared only where the layer draws (what it copies over whole is not).
+void reopen(LayerBuffer& b) {
+    b.stale = b.dirty;
+    b.dirty = {};
+    b.blank = b.image->rect();
+    b.opaque = {};
+}
+
+// A buffer given back: what was never cleared is cleared when it is taken again.
+void putAway(LayerBuffer& b) {
+    if (!b.stale.isEmpty()) b.dirty |= b.stale.boundingRect();
+    b.stale = QRect();
+}
+
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there. A small stale
 // rectangle it reaches is cleared whole: every stale pixel is cleared by the frame's end, and one cut around each of
 // many small shapes (the bars' pieces) leaves a list that each later shape walks.
@@ -1307,19 +1321,13 @@ public:
         buffer.asked = size;
         m_bytes -= buffer.image->sizeInBytes();
         m_free.erase(best);
-        // What it held is cleared only where the layer draws: what it copies over whole is not.
-        buffer.stale = buffer.dirty;
-        buffer.dirty = {};
-        buffer.blank = buffer.image->rect();
-        buffer.opaque = {};
+        reopen(buffer);
         return buffer;
     }
 
     void give(LayerBuffer buffer) {
         if (!buffer.image || !keepsImages()) return;
-        // What was never cleared is cleared when the image is taken again.
-        if (!buffer.stale.isEmpty()) buffer.dirty |= buffer.stale.boundingRect();
-        buffer.stale = QRect();
+        putAway(buffer);
         buffer.idleSince = cacheNow();
         buffer.drawnSince = m_clock.now(buffer.idleSince);
         m_bytes += buffer.image->sizeInBytes();
@@ -1381,6 +1389,8 @@ private:
         });
         return had - m_bytes;
     }
+
+public:
     static LayerBuffer fresh(QSize made, QSize asked) {
         ++QPainterCanvas::counts().imagesAllocated;
         const StageTime time(QPainterCanvas::counts().freshMs);
@@ -1391,6 +1401,8 @@ private:
         b.asked = asked;
         return b;
     }
+
+private:
     // A length `now` that was `before` a drawing ago, with room for sixteen more such steps, and at most a quarter
     // more: none where it did not grow. Unknown (0), it grew by more than that.
     static int grown(int now, int before) { return now + std::min(now / 4, 16 * std::max(0, now - before)); }
@@ -2146,6 +2158,8 @@ struct QPainterCanvas::Surface {
     bool keepOnly { false };
     // Its painter is the thread's sink painter, lent (see SinkPainter).
     bool lentSink { false };
+    // Its image and painter are those kept for a frame drawn alone, lent (see KeptPainter::Held).
+    KeptPainter::Held* held { nullptr };
     int drawnAnew { 0 };  // see KeptLayer
     bool aside { false };  // see KeptLayer
     QRectF over;  // its bounds, in the target's device pixels
@@ -2204,11 +2218,21 @@ struct QPainterCanvas::Surface {
     QPainter& active() { return maskPainter ? *maskPainter : *painter; }
     // Ends its painter, or gives the sink painter back as it was lent, unless a saved state was left open.
     void endPainter() {
+        if (held) return takeBackKeptPainter(held->painter, painter, clipped.size());
         if (!lentSink) return painter.reset();
         SinkPainter& kept = sinkPainter();
         takeBackKeptPainter(kept.painter, painter, clipped.size());
         kept.lent = false;
         lentSink = false;
+    }
+    // Its image goes back to the pool, or to what keeps it for frames drawn alone.
+    void giveBuffer() {
+        if (!held) return layerPool().give(std::move(buffer));
+        if (!buffer.image) return;
+        putAway(buffer);
+        held->dirty = buffer.dirty;
+        held->image = std::move(buffer.image);
+        held->lent = false;
     }
     LayerBuffer& activeBuffer() { return maskPainter ? mask : buffer; }
     std::vector<bool>& activeClips() { return maskPainter ? maskClipped : clipped; }
@@ -2228,6 +2252,7 @@ void QPainterCanvas::Recycle::operator()(Surface* s) const {
     // Its painters end before the images they paint go.
     s->maskPainter.reset();
     s->endPainter();
+    if (s->held) s->giveBuffer();
     Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->saved),
                            std::move(s->buffer.stale), std::move(s->buffer.blank) };
     *s = Surface(std::move(lists));
@@ -2987,14 +3012,35 @@ void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std
     ++counts().layersDrawn;
     auto layer = newSurface();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
-    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
+    // The layer drawn alone over what was put back is drawn in the image kept for it, as the one it is drawn into.
+    KeptPainter::Held* held = nullptr;
+    if (!image && m_kept && m_putBack) {
+        held = m_surfaces.size() == 1 ? &m_kept->m_held[0] : m_surfaces.size() == 2 && parent.held ? &m_kept->m_held[1] : nullptr;
+        if (held && held->lent) held = nullptr;
+    }
+    if (held) {
+        if (held->image && LayerPool::suits(held->image->size(), size)) {
+            // Into the surface's own buffer, whose lists keep their memory from frame to frame.
+            layer->buffer.image = std::move(held->image);
+            layer->buffer.dirty = held->dirty;
+            reopen(layer->buffer);
+        } else {
+            // Ended before the image it paints goes.
+            held->painter.reset();
+            layer->buffer = LayerPool::fresh(LayerPool::rounded(size), size);
+        }
+        held->lent = true;
+        layer->held = held;
+    } else {
+        layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
+    }
     layer->buffer.asked = size;
     layer->device = layer->image();
     layer->style = style;
     layer->origin = pixels.topLeft();
     layer->offset = parent.offset + pixels.topLeft();
     layer->extent = QRect(QPoint(0, 0), size);
-    layer->painter = paintOn(layer->image());
+    layer->painter = held ? lendKeptPainter(held->painter, layer->image()) : paintOn(layer->image());
     layer->painter->setRenderHints(pp.renderHints());
     QTransform t = pp.worldTransform();
     t *= QTransform::fromTranslate(-pixels.left(), -pixels.top());
@@ -3620,7 +3666,7 @@ void QPainterCanvas::endOpenLayer() {
     if (drawn.isEmpty()) {
         giveMask();
         keep();
-        return layerPool().give(std::move(layer->buffer));
+        return layer->giveBuffer();
     }
 
     // What keys the layer's blur and its shadow. A named layer's pixels are known by what they were drawn from: the
@@ -3666,7 +3712,7 @@ void QPainterCanvas::endOpenLayer() {
         const bool inPart = partOnly && (support || reducedRead);
         if (partOnly && lands.isEmpty()) {
             giveMask();
-            return layerPool().give(std::move(layer->buffer));
+            return layer->giveBuffer();
         }
         const QRect read = reducedRead ? reducedRead->translated(area.topLeft()) : inPart ? lands.adjusted(-*support, -*support, *support, *support) & area : area;
         const QRect part = reducedRead ? lands.translated(-area.topLeft()) : inPart ? lands.translated(-read.topLeft()) : QRect(QPoint(0, 0), read.size());
@@ -3899,8 +3945,9 @@ void QPainterCanvas::endOpenLayer() {
         kept.placed = layer->extent.translated(layer->offset);
         if (source == &blurred) {
             kept.source = blurred;
-        } else if (image.sizeInBytes() < keptImageBytes && !layer->aside) {
-            // A small layer's pixels are copied out, and its image serves the next layer drawn. One drawn anew
+        } else if (layer->held || (image.sizeInBytes() < keptImageBytes && !layer->aside)) {
+            // A small layer's pixels are copied out, and its image serves the next layer drawn (one kept for frames
+            // drawn alone stays there). One drawn anew
             // frame after frame is kept bare, without pixels: nothing is copied for it.
             if (!movesEachFrame) {
                 kept.source = image.copy(from);
@@ -3927,7 +3974,7 @@ void QPainterCanvas::endOpenLayer() {
         keep();
     }
     giveMask();
-    layerPool().give(std::move(layer->buffer));
+    layer->giveBuffer();
 }
 
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +54,15 @@ private:
         std::uint64_t keptIn;
     };
     std::vector<Under> m_unders;
+    // The images of the two layers a frame drawn alone opens (the one put back over, and the layer drawn alone in
+    // it), the pixels they hold, and painters kept begun on them: each such frame opens the same two at the same sizes.
+    struct Held {
+        std::unique_ptr<QImage> image;
+        QRect dirty;
+        std::unique_ptr<QPainter> painter;
+        bool lent { false };
+    };
+    std::array<Held, 2> m_held;
     std::uint64_t m_frames { 0 };
     std::vector<Under>::iterator under(std::uint64_t key);
 };

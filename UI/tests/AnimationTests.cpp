@@ -405,6 +405,29 @@ TEST_F(AnimationTest, AFrameLongerThanTheDisplaysIntervalMakesTheNextWaitForTheD
     }
 }
 
+// A frame paced slower than the display's (30 a second at 60 Hz) that comes late, the loop busy at its moment, is
+// drawn as soon as the loop is free: it keeps no beat of the display's, and waiting for one would wake the loop once
+// more for nothing. Each frame after it comes one interval after the last.
+TEST_F(AnimationTest, ALateFramePacedSlowerThanTheDisplayIsDrawnAtOnce) {
+    platform::setDisplayRate(60);
+    model.on = false;
+    auto view = show(Bar { model });
+    std::vector<double> drawn;
+    view->root().needsDisplay = [&] { drawn.push_back(loop.uptime()); };
+    withAnimation(Animation::linear(1).minimumFrameInterval(1.0 / 30), [&] { model.on = true; });
+    loop.runUntilIdle();
+    loop.advance(0.1);
+    ASSERT_FALSE(drawn.empty());
+    const double last = drawn.back();
+    // Busy from just before the next frame's moment until 5 ms after it.
+    const WorkItem busy = loop.main().after(last + 1.0 / 30 - 0.001 - loop.uptime(), [&] { loop.spend(0.006); });
+    drawn.clear();
+    loop.advance(0.1);
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_NEAR(drawn[0], last + 1.0 / 30 + 0.005, 1e-9) << "drawn once the loop is free, not on the display's next beat";
+    EXPECT_NEAR(drawn[1] - drawn[0], 1.0 / 30, 1e-9);
+}
+
 // An animation that asks for fewer frames gets them while it runs alone; beside one at the display's rate the
 // display's rate holds, and the slow one still lands where it should.
 TEST_F(AnimationTest, AnAnimationAskingForFewerFramesGetsThemUnlessAnotherNeedsMore) {

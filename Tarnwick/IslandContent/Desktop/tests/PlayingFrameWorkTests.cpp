@@ -346,7 +346,8 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelA
 }
 
 // There the surface is opaque: a frame of the bars alone records nothing and walks no tree. It puts back what lies
-// under the bars' box, kept as the frame drawn whole left it, draws the bars' layer over it and nothing else. A new
+// under the bars' box, kept as the frame drawn whole left it, draws the bars' layer over it and nothing else, and
+// begins no painter. A new
 // title draws frames whole again, then the bars go on alone; the panel is left as one frame drawn whole draws it.
 TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTitleIsDrawnWhole) {
     playSettled();
@@ -369,6 +370,9 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTit
     EXPECT_EQ(laid->root().recordings() - recordings, 0) << "over " << frames << " frames";
     EXPECT_EQ(after.layersDrawnAlone - before.layersDrawnAlone, frames);
     EXPECT_EQ(after.layersDrawn - before.layersDrawn, 2 * frames) << "the bars' layer and the one they are drawn into, no other";
+    // Both are drawn in images kept for them, by painters kept begun there as the panel's own is: none is begun.
+    EXPECT_EQ(after.paintersBegun - before.paintersBegun, 0) << "over " << frames << " frames";
+    EXPECT_EQ(after.imagesAllocated, before.imagesAllocated);
     // The bars' box: their 23 by 16 points and as far as their shadow reaches. What is composed is the two layers
     // within it.
     EXPECT_LE(widest, 40 * 32);
