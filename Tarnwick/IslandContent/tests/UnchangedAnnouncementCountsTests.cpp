@@ -119,5 +119,29 @@ TEST_F(IslandUnchangedAnnouncement, AFailingWeatherRefreshEvaluatesOnlyTheWeathe
     EXPECT_LE(root.bodyEvaluations() - bodies, 12) << "its start and its failure";
 }
 
+// The weather tile and the ear slot observe the reading rather than the whole service: a refresh that succeeds
+// still shows its temperature.
+TEST_F(IslandUnchangedAnnouncement, AReadingThatArrivesReachesTheWeatherTile) {
+    const Date now { 1797501600 };
+    loop.setWallDate(now);
+    platform::WeatherReport report;
+    report.current = { 4, platform::WeatherCondition::rain, true, std::nullopt, std::nullopt };
+    report.hourly = { { now, 4, platform::WeatherCondition::rain, true, std::nullopt } };
+    report.daily = { { Date { now.secondsSince1970 - 3600 }, 1, 6, platform::WeatherCondition::rain, std::nullopt } };
+    sim.geocoder.answer("Berlin", { { 52.52, 13.41, "Europe/Berlin", "Berlin", "Berlin, Germany" } }, 1);
+    sim.weather.answerWeather(report);
+    sim.weather.answerAttribution({ "api.example.org", "https://api.example.org/", std::nullopt, std::nullopt });
+    presentation->expandedPage = ContentView::ExpandedPage(2);
+    show(true);
+    const std::string shown = WeatherGlanceService::formatTemperature(4, model->weather->unit.get());
+    EXPECT_FALSE(laid->find(ui::testing::text(shown)));
+    model->weather->setManualCity("Berlin");
+    loop.advance(1);
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->weather->reading.get());
+    EXPECT_TRUE(laid->find(ui::testing::text(shown)));
+    EXPECT_TRUE(laid->find(ui::testing::text("Berlin")));
+}
+
 }
 }
