@@ -8,6 +8,7 @@
 #include "Tarnwick/Glances/NowPlayingWidget.hpp"
 #include "Tarnwick/Glances/ClipboardWidget.hpp"
 #include "Tarnwick/Glances/RemindersWidget.hpp"
+#include "Tarnwick/Island/FollowedValue.hpp"
 #include "Tarnwick/Island/Observing.hpp"
 #include "Tarnwick/Clipboard/ClipboardHistoryService.hpp"
 #include "Tarnwick/Glances/NextMeetingGlanceWidget.hpp"
@@ -42,6 +43,31 @@ struct GlancePlaceholderFace {
     }
 };
 
+// What the weather widget reads of the service besides the reading and the unit.
+using WeatherStatus = std::tuple<bool, std::optional<std::string>, WeatherGlanceService::LocationMode, platform::LocationAuthorization>;
+
+WeatherStatus weatherStatus(const WeatherGlanceService& w) {
+    return { w.isRefreshing.get(), w.lastError.get(), w.locationMode.get(), w.authorization.get() };
+}
+
+// The weather widget observing the reading and the unit, and following the rest in a state of its own: a
+// refresh's progress and error evaluate this tile alone, not the pages around it.
+struct WeatherGlanceTile {
+    std::shared_ptr<WeatherGlanceService> weather;
+    bool isWide { false };
+    std::function<void()> openWeatherSettings;
+    ui::State<std::optional<WeatherStatus>> followed {};
+
+    ui::View body(const ui::Environment&) const {
+        const WeatherGlanceService& w = *weather;
+        auto status = combineLatest(w.isRefreshing.publisher(), w.lastError.publisher(), w.locationMode.publisher(), w.authorization.publisher());
+        return ui::View(WeatherWidget { weather, isWide, false, openWeatherSettings })
+            .observe(w.readingChanges)
+            .task([status = std::move(status), followed = followed, seen = weatherStatus(w)] { return followPublished<WeatherStatus>(status, followed, seen); });
+    }
+    TARNWICK_VIEW_MODIFIERS
+};
+
 }
 
 ui::View glanceModulePlaceholder(GlanceModule module) { return GlancePlaceholderFace { module }; }
@@ -53,11 +79,10 @@ ui::View GlanceWidgetView::widget() const {
     case GlanceModule::weather: {
         const std::weak_ptr<IslandViewModel> weak = model;
         // The service lives as long as the model that owns it.
-        return ui::View(WeatherWidget { std::shared_ptr<WeatherGlanceService>(model, model->weather.get()), isWide, false, [weak] {
-                                           const auto m = weak.lock();
-                                           if (m && m->islandCommands.openWeatherSettings) m->islandCommands.openWeatherSettings();
-                                       } })
-            .observe(*model->weather);
+        return WeatherGlanceTile { std::shared_ptr<WeatherGlanceService>(model, model->weather.get()), isWide, [weak] {
+                                      const auto m = weak.lock();
+                                      if (m && m->islandCommands.openWeatherSettings) m->islandCommands.openWeatherSettings();
+                                  } };
     }
     case GlanceModule::battery: return BatteryWidget { model, isWide };
     case GlanceModule::timer: return TimerWidget { model, isWide };

@@ -251,11 +251,12 @@ ui::View rowFrameReporter(std::shared_ptr<StackRowFrameStore> store, int index, 
 
 ui::View GlanceLedgerView::body(const ui::Environment& env) const {
     const GlanceLedgerView self = *this;
-    auto weather = std::shared_ptr<WeatherGlanceService>(model, model->weather.get());
+    // Of the weather, the tiles' taps read the reading alone; the weather tile observes the rest itself.
+    auto weather = std::shared_ptr<ObservableObject>(model, &model->weather->readingChanges);
     auto calendar = std::shared_ptr<CalendarGlanceService>(model, model->calendarGlance.get());
     auto reminders = std::shared_ptr<RemindersGlanceService>(model, model->remindersGlance.get());
     const ui::Environment outer = env;
-    return Observing<WeatherGlanceService>(weather, [self, calendar, reminders, outer] {
+    return Observing<ObservableObject>(weather, [self, calendar, reminders, outer] {
         return ui::View(Observing<CalendarGlanceService>(calendar, [self, reminders, outer] {
             return ui::View(Observing<RemindersGlanceService>(reminders, [self, outer] { return self.ledger(outer); }));
         }));

@@ -92,8 +92,9 @@ ui::View HomeWidgetPaneView::body(const ui::Environment& env) const {
     if (!model || !presentation) return ui::View();
     const HomeWidgetPaneView self = *this;
     const ui::Environment outer = env;
-    auto weather = std::shared_ptr<WeatherGlanceService>(model, model->weather.get());
-    return Observing<WeatherGlanceService>(weather, [self, outer] { return self.content(outer); });
+    // The backdrop reads the reading alone.
+    auto reading = std::shared_ptr<ObservableObject>(model, &model->weather->readingChanges);
+    return Observing<ObservableObject>(reading, [self, outer] { return self.content(outer); });
 }
 
 }

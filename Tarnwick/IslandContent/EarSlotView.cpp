@@ -342,7 +342,7 @@ ui::View EarSlotView::body(const ui::Environment& env) const {
     const auto observed = [&]() -> ui::View {
         if (readsClock(slot)) return Observing<IslandClock>(std::shared_ptr<IslandClock>(model, &model->clock), content);
         if (slot == EarSlot::weather)
-            return Observing<WeatherGlanceService>(std::shared_ptr<WeatherGlanceService>(model, model->weather.get()), content);
+            return Observing<ObservableObject>(std::shared_ptr<ObservableObject>(model, &model->weather->readingChanges), content);
         if (slot == EarSlot::wifi)
             return Observing<WiFiService>(std::shared_ptr<WiFiService>(model, model->wifi.get()), content);
         if (slot == EarSlot::bluetooth)

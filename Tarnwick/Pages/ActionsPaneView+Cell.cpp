@@ -217,8 +217,9 @@ ui::View ActionsPaneView::dragGhost(double side, const ui::Environment& env) con
 ui::View ActionsPaneView::body(const ui::Environment& env) const {
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const auto self = std::make_shared<const ActionsPaneView>(*this);
-    const std::shared_ptr<WeatherGlanceService> weather(model, model->weather.get());
-    return Observing<WeatherGlanceService>(weather, [self, env, f] {
+    // Its backdrop reads the weather's reading alone.
+    const std::shared_ptr<ObservableObject> weather(model, &model->weather->readingChanges);
+    return Observing<ObservableObject>(weather, [self, env, f] {
         const IslandPresentation& p = *self->presentation;
         const bool showing = self->isHostPageShowing();
         const GridMetrics metrics = self->gridMetrics(int(self->faceItems().size()));

@@ -35,6 +35,13 @@ bool isCancellation(const Error& e) {
     return e.domain == WeatherGlanceService::cancelledDomain || platform::isHttpError(e, platform::HttpErrorCode::cancelled);
 }
 
+// Fires `to` before `property` stores a value that differs from the one it holds.
+template <class T> Cancellable announceChanges(const Published<T>& property, ObservableObject& to) {
+    return property.sink([&property, &to](const T& next) {
+        if (!(next == property.get())) to.objectWillChange.emit();
+    });
+}
+
 template <class Bytesish> Bytes bytesOfText(const Bytesish& text) { return Bytes(text.begin(), text.end()); }
 
 }
@@ -105,6 +112,9 @@ WeatherGlanceService::WeatherGlanceService(std::shared_ptr<platform::WeatherSour
         };
     }
     load();
+    m_readingRelay = announceChanges(reading, readingChanges);
+    m_attributionRelay = announceChanges(attribution, readingChanges);
+    m_unitRelay = announceChanges(unit, readingChanges);
     locationMode.onDidSet([this](const LocationMode& old) { saveLocationMode(old); });
     manualCity.onDidSet([this](const std::string& old) { saveManualCity(old); });
     unit.onDidSet([this](const Unit& old) { saveUnit(old); });

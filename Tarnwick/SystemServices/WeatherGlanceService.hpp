@@ -147,6 +147,9 @@ public:
     Published<LocationMode> locationMode { this, LocationMode::automatic };
     Published<std::string> manualCity { this, std::string() };
     Published<Unit> unit { this, Unit::automatic };
+    // Announces only before the reading, its attribution or the unit takes another value: for views that read
+    // nothing else of the service, so a refresh's progress flag and error text evaluate none of them.
+    ObservableObject readingChanges;
 
     // The 900 s timer and the refresh on wake; a started service does nothing more.
     void start();
@@ -251,6 +254,9 @@ private:
     Cancellable m_refreshTask;
     Cancellable m_geocodingRequest;
     Cancellable m_reverseGeocodingRequest;
+    Cancellable m_readingRelay;
+    Cancellable m_attributionRelay;
+    Cancellable m_unitRelay;
     std::int64_t m_requestGeneration { 0 };
     std::optional<std::int64_t> m_locationRequestGeneration;
     int m_refreshRequests { 0 };

@@ -17,7 +17,7 @@ bool WeatherAttributionLink::openLegalPage(const std::string& url) {
 
 ui::View WeatherAttributionLink::body(const ui::Environment& env) const {
     const auto& credit = weather.attribution.get();
-    if (!credit) return ui::View(ui::EmptyView()).observe(weather);
+    if (!credit) return ui::View(ui::EmptyView()).observe(weather.readingChanges);
     const double f = env.get<IslandLayoutScaleKey>().factor;
     const auto scaled = [f](double v) { return f == 1 ? v : v * f; };
     const std::string name = credit->serviceName;
@@ -45,7 +45,7 @@ ui::View WeatherAttributionLink::body(const ui::Environment& env) const {
         .contentShape(ui::Rectangle())
         .onTapGesture([legalPage] { (void)openLegalPage(legalPage); })
         .accessibilityLabel(helpText)
-        .observe(weather);
+        .observe(weather.readingChanges);
 }
 
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tarnwick/Communication/NotificationCenterService.hpp"
+#include "Tarnwick/SystemServices/WeatherGlanceService.hpp"
 #include "Tarnwick/IslandContent/tests/ContentViewFixture.hpp"
 
 namespace tarnwick::test {
@@ -86,6 +87,60 @@ TEST_F(IslandUnchangedAnnouncement, OpenWithATrackPausedUpdatesOnlyForTheMinute)
     // would be dozens.
     EXPECT_LE(root.updateCount() - updates, 5) << "one update a minute";
     EXPECT_LE(model->clockTickCount() - ticks, 3) << "the clock ticks once a minute, not every second";
+}
+
+// Open on Home, a refresh of the weather that fails, as every opening starts one offline: the weather widget shows
+// the progress, then the error's word, and only the few views that read the weather's flag or error are evaluated,
+// not the pane and the ledger around them.
+TEST_F(IslandUnchangedAnnouncement, AFailingWeatherRefreshEvaluatesOnlyTheWeatherWidget) {
+    sim.geocoder.answer("Atlantis", {}, 1);  // no place, a second after it is asked
+    presentation->expandedPage = ContentView::ExpandedPage(2);
+    show(true);
+    model->weather->setManualCity("Atlantis");
+    loop.advance(1);
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->weather->lastError.get());
+    ASSERT_TRUE(laid->find(ui::testing::text("Unavailable")));
+    ui::Root& root = laid->root();
+
+    const int bodies = root.bodyEvaluations();
+    model->weather->refreshIfStale();
+    ASSERT_TRUE(model->weather->isRefreshing.get());
+    loop.runUntilIdle();
+    EXPECT_TRUE(laid->find(ui::testing::text("Updating\u2026"))) << "the progress while it refreshes";
+    const int refreshing = root.bodyEvaluations() - bodies;
+    loop.advance(1);
+    loop.runUntilIdle();
+    EXPECT_FALSE(model->weather->isRefreshing.get());
+    EXPECT_EQ(model->weather->lastError.get(), "Weather unavailable: Couldn't find \"Atlantis\".");
+    EXPECT_TRUE(laid->find(ui::testing::text("Unavailable"))) << "the error after";
+    EXPECT_FALSE(laid->find(ui::testing::text("Updating\u2026")));
+    EXPECT_LE(refreshing, 6) << "the refresh's start";
+    EXPECT_LE(root.bodyEvaluations() - bodies, 12) << "its start and its failure";
+}
+
+// The weather tile and the ear slot observe the reading rather than the whole service: a refresh that succeeds
+// still shows its temperature.
+TEST_F(IslandUnchangedAnnouncement, AReadingThatArrivesReachesTheWeatherTile) {
+    const Date now { 1797501600 };
+    loop.setWallDate(now);
+    platform::WeatherReport report;
+    report.current = { 4, platform::WeatherCondition::rain, true, std::nullopt, std::nullopt };
+    report.hourly = { { now, 4, platform::WeatherCondition::rain, true, std::nullopt } };
+    report.daily = { { Date { now.secondsSince1970 - 3600 }, 1, 6, platform::WeatherCondition::rain, std::nullopt } };
+    sim.geocoder.answer("Berlin", { { 52.52, 13.41, "Europe/Berlin", "Berlin", "Berlin, Germany" } }, 1);
+    sim.weather.answerWeather(report);
+    sim.weather.answerAttribution({ "api.example.org", "https://api.example.org/", std::nullopt, std::nullopt });
+    presentation->expandedPage = ContentView::ExpandedPage(2);
+    show(true);
+    const std::string shown = WeatherGlanceService::formatTemperature(4, model->weather->unit.get());
+    EXPECT_FALSE(laid->find(ui::testing::text(shown)));
+    model->weather->setManualCity("Berlin");
+    loop.advance(1);
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->weather->reading.get());
+    EXPECT_TRUE(laid->find(ui::testing::text(shown)));
+    EXPECT_TRUE(laid->find(ui::testing::text("Berlin")));
 }
 
 }

@@ -221,6 +221,28 @@ TEST_F(Weather, ABlankCityAsksForOneAndStartsNothing) {
     EXPECT_TRUE(sim.geocoder.forwardRequests().empty());
 }
 
+// The views that show only the reading hear a refresh that fails not at all, and one that succeeds once for the
+// reading and once for the attribution; a unit set to another value, once, and to the same, not at all.
+TEST_F(Weather, ReadingChangesAnnounceOnlyTheReadingTheAttributionAndTheUnit) {
+    makeManual("Atlantis");
+    int heard = 0;
+    const Cancellable counting = service->readingChanges.objectWillChange.connect([&] { ++heard; });
+    service->refresh(true);
+    settle();
+    ASSERT_TRUE(service->lastError.get());
+    EXPECT_EQ(heard, 0) << "the progress and the error";
+
+    sim.geocoder.answer("Berlin", { berlin });
+    answerAll();
+    service->manualCity = "Berlin";
+    settle();
+    ASSERT_TRUE(service->reading.get());
+    EXPECT_EQ(heard, 2) << "the reading and its attribution";
+    service->unit = W::Unit::fahrenheit;
+    service->unit = W::Unit::fahrenheit;
+    EXPECT_EQ(heard, 3) << "a unit set again to the same";
+}
+
 TEST_F(Weather, FailuresReachTheUserWithTheirPrefixButNotWhenCancelledOrOvertaken) {
     makeManual("Atlantis");
     service->refresh(true);
