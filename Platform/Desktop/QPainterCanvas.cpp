@@ -2981,13 +2981,18 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     openLayer(style, layerPixels(style, bounds), nullptr, {});
 }
 
-void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
+void QPainterCanvas::beginPooledLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity) {
+    restoreUnrestored();
+    openLayer(style, layerPixels(style, bounds), nullptr, {}, m_target && keepsImages() ? identity : 0);
+}
+
+void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty, std::uint64_t owner) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     ++counts().layersDrawn;
     auto layer = newSurface();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
-    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
+    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size, owner);
     layer->buffer.asked = size;
     layer->device = layer->image();
     layer->style = style;
