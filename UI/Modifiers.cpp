@@ -555,7 +555,14 @@ public:
             // Under a third of a device pixel of deviation the canvas leaves each pixel as drawn: a layer holding
             // one shape (a hairline rim) is composed as drawn and let go, not kept, which would copy its pixels
             // out. Drawing the shape again costs less. The recording keeps it named, so names stay as they were.
-            drawInLayer(dc, s, bounds, !m_effect.opaque && !dc.recording && m_effect.amount * dc.canvas.pixelsAPoint() / 2 < 0.3 && holdsOneShape(dc));
+            if (!m_effect.opaque && !dc.recording && m_effect.amount * dc.canvas.pixelsAPoint() / 2 < 0.3 && holdsOneShape(dc)) {
+                if (composeFadingLayer(dc, *this, s, bounds)) return;
+                beginPooledElementLayer(dc, *this, s, bounds);
+                drawChildren(dc);
+                dc.canvas.endLayer();
+                return;
+            }
+            drawInLayer(dc, s, bounds);
             return;
         }
         case K::brightness: {
@@ -585,11 +592,9 @@ public:
         child->draw(seen);
         return probe.drawsOneShape();
     }
-    // `letGo`: composed and let go, not kept.
-    void drawInLayer(DrawContext& dc, const platform::LayerStyle& style, const Rect& bounds, bool letGo = false) const {
+    void drawInLayer(DrawContext& dc, const platform::LayerStyle& style, const Rect& bounds) const {
         if (composeFadingLayer(dc, *this, style, bounds)) return;
-        if (letGo) beginPooledElementLayer(dc, *this, style, bounds);
-        if (letGo || !beginElementLayer(dc, *this, style, bounds)) drawChildren(dc);
+        if (!beginElementLayer(dc, *this, style, bounds)) drawChildren(dc);
         dc.canvas.endLayer();
     }
     bool hitsSelf(Point p) const override { return m_effect.kind == Effect::Kind::contentShape && (*m_effect.shape)(frame).contains(p); }

@@ -2983,16 +2983,25 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
 
 void QPainterCanvas::beginPooledLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity) {
     restoreUnrestored();
-    openLayer(style, layerPixels(style, bounds), nullptr, {}, m_target && keepsImages() ? identity : 0);
+    const QRect pixels = layerPixels(style, bounds);
+    if (!m_target || !identity || !keepsImages()) return openLayer(style, pixels, nullptr, {});
+    // As a kept layer takes its image from the pool (see beginKeptLayer).
+    LayerBuffer b = layerPool().take(QSize(std::max(1, pixels.width()), std::max(1, pixels.height())), identity);
+    PixelArea stale = std::move(b.stale);
+    openLayer(style, pixels, std::move(b.image), {});
+    LayerBuffer& buffer = m_surfaces.back()->buffer;
+    buffer.owner = identity;
+    buffer.stale = std::move(stale);
+    buffer.blank = buffer.image->rect();
 }
 
-void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty, std::uint64_t owner) {
+void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();
     ++counts().layersDrawn;
     auto layer = newSurface();
     const QSize size(std::max(1, pixels.width()), std::max(1, pixels.height()));
-    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size, owner);
+    layer->buffer = image ? LayerBuffer { std::move(image), dirty, {}, {}, {} } : layerPool().take(size);
     layer->buffer.asked = size;
     layer->device = layer->image();
     layer->style = style;

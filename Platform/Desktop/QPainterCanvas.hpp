@@ -243,8 +243,8 @@ private:
     // The pixels of the open surface a layer of `style` within `bounds` takes.
     QRect layerPixels(const LayerStyle& style, const Rect& bounds);
     // Opens a layer over `pixels` of the open surface, drawing into `image` (which holds pixels in `dirty`) or
-    // a cleared image from the pool, the one `owner` let go of where it suits.
-    void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty, std::uint64_t owner = 0);
+    // a cleared image from the pool.
+    void openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty);
     // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface; with `move`, a
     // kept layer's (device pixels of the target) through it, to where they go now, resampled.
     // `shadowDrawn`, where not empty, is the size (device pixels) a shadow made smaller is drawn at.
