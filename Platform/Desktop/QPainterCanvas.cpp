@@ -1210,6 +1210,8 @@ void touch(LayerBuffer& b, QImage& image, const QRect& area) {
     b.stale.takeSmallWhole(area, smallStale, [&](const QRect& r) {
         clear(image, r);
         ++QPainterCanvas::counts().staleRectsCleared;
+        const QRect cleared = r & image.rect();
+        QPainterCanvas::counts().stalePixelsCleared += long(cleared.width()) * cleared.height();
     });
 }
 
@@ -2488,6 +2490,27 @@ bool QPainterCanvas::claimCoveredBlank(const QRect& area) {
     }
     b.dirty |= covered.boundingRect();
     s.inked |= covered.boundingRect();
+    return true;
+}
+
+bool QPainterCanvas::claimStretchedBlank(const QRectF& drawn) {
+    // Qt samples an image stretched over a run of a row's pixels stepping from the run's first pixel, and in source
+    // mode runs break where coverage falls short of whole: only where none does across a row (upright edges on
+    // pixel edges, no clip but rectangles) are the samples those blending takes. The rows the image covers whole
+    // then take them alike in source mode over anything and blended over clear pixels: where nothing was drawn yet,
+    // they are not cleared first. The rows it covers in part are cleared as drawing reaches them.
+    Surface& s = *m_surfaces.back();
+    const QPainter& p = s.active();
+    if (drawn.left() != std::floor(drawn.left()) || drawn.right() != std::floor(drawn.right()) || s.maskPainter || s.activeClips().back()
+        || s.activeBuffer().stale.isEmpty() || p.worldTransform().type() != QTransform::TxNone)
+        return false;
+    QRect whole(QPoint(int(drawn.left()), int(std::ceil(drawn.top()))), QPoint(int(drawn.right()) - 1, int(std::floor(drawn.bottom())) - 1));
+    if (s.limit) whole &= *s.limit;
+    // The target clips to its region alone.
+    if (s.target) whole &= m_region;
+    else if (p.hasClipping()) return false;
+    if (whole.isEmpty() || !claimBlank(whole)) return false;
+    counts().pixelsCopiedIn += long(whole.width()) * whole.height();
     return true;
 }
 
@@ -4062,6 +4085,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         surface.mask.opaque = {};
     }
     // What it reaches is noted before a layer drawn again only where it changed is clipped to that.
+    const bool shadowReplaces = scaledShadow && p.opacity() == 1 && claimStretchedBlank(shadowArea);
     if (shadow) ink(shadowArea, 0);
     if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
     // A layer's shadow copied in with the layer blended over it, in one pass, where the layer lands within it.
@@ -4075,7 +4099,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     }
     if (limited) p.setClipRect(*surface.limit, Qt::IntersectClip);
     if (shadow) {
-        if (copied) p.setCompositionMode(QPainter::CompositionMode_Source);
+        if (copied || shadowReplaces) p.setCompositionMode(QPainter::CompositionMode_Source);
         drawShadow(p);
     }
     const bool copy = copied && !shadow;

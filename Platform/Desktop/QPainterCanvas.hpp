@@ -176,6 +176,8 @@ public:
         long stampPixelsSearched { 0 };
         // Rectangles of stale pixels (what a frame must clear before it draws there) cleared as drawing reached them.
         long staleRectsCleared { 0 };
+        // And their pixels.
+        long stalePixelsCleared { 0 };
         // Named layers small enough that their pixels are kept in a copy, their image going back to the pool.
         long smallLayersCopied { 0 };
         // Scaled images handed to Qt premultiplied, which it samples on its fast path.
@@ -243,6 +245,9 @@ private:
     // clip covers whole are claimed, and the rest is left to be cleared; then what is drawn there in source mode
     // gives what blending gives over cleared pixels.
     bool claimCoveredBlank(const QRect& area);
+    // The same for an image stretched over `drawn` (device pixels, transform reset) where that gives the pixels
+    // blending gives: whether to draw it in source mode.
+    bool claimStretchedBlank(const QRectF& drawn);
     // The pixels a fill of `path` (within `area`, the painter's coordinates) covers whole and may be copied in
     // over what nothing was drawn on yet (claimed, when it may).
     std::optional<QRect> fillsWhole(const Path& path, const QRectF& area);

@@ -1288,6 +1288,60 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyA
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// As the island opens, its shadow is stretched from one cast earlier over the stale pixels the frame before left.
+// Where its edges lie on pixel edges, the rows it covers whole are written over, not cleared first; off them, they
+// are cleared and blended over. Either way each frame is the one drawn over pixels known clear.
+TEST_F(QPainterCanvasTest, AnOpeningStepWritesItsStretchedShadowOverStalePixels) {
+    QPainterCanvas::releaseLayerBuffers();
+    LayerStyle shadowed;
+    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 22, { 0, 12 } };
+    struct Case {
+        const char* name;
+        double x;
+    };
+    const std::vector<Case> cases {
+        { "on pixel edges", 50 },
+        { "off them", 50.3 },
+    };
+    const Size panel { 600, 420 };
+    std::uint64_t name = 40;
+    std::vector<long> cleared;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        name += 2;
+        QImage stale(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+        stale.fill(Qt::transparent);
+        QImage clear = stale;
+        // Into `store`, as layer `layer`; over pixels known clear where `known`.
+        const auto draw = [&](QImage& store, std::uint64_t layer, int step, bool known) {
+            if (known) store.fill(Qt::transparent);
+            QPainterCanvas canvas(store, 2, Rect { {}, panel }, known ? QRegion(store.rect()) : QRegion());
+            const Rect r { c.x, 20, 400 + 5.0 * step, 250 + 4.0 * step };
+            bool resampled = false;
+            EXPECT_FALSE(canvas.beginKeptLayer(shadowed, r, layer, std::uint64_t(step) + 1, true, nullptr, step > 0 ? &resampled : nullptr));
+            canvas.fill(Path::rect(r), Color::rgb(0.9, 0.9, 0.92));
+            canvas.endLayer();
+            const bool coarser = canvas.endedLayerCoarser();
+            canvas.finish();
+            return coarser;
+        };
+        cleared.push_back(0);
+        for (int step = 0; step < 8; ++step) {
+            SCOPED_TRACE(step);
+            const long before = QPainterCanvas::counts().stalePixelsCleared;
+            EXPECT_EQ(draw(stale, name, step, false), step > 0) << "stretched";
+            if (step > 1) cleared.back() += QPainterCanvas::counts().stalePixelsCleared - before;
+            draw(clear, name + 1, step, true);
+            EXPECT_EQ(stale, clear);
+        }
+    }
+    // The shadow covers over 400,000 of the panel's 960,000 pixels at 2x, and the layer's rectangle on pixel edges
+    // is copied in: written over, a frame clears only the layer's rows above its shadow and a row at either end.
+    EXPECT_LT(cleared[0] / 6, 50000);
+    EXPECT_GT(cleared[1] / 6, 400000);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // Layers an animation grows frame by frame, one shadowed and one blurred, each over a megabyte at 2×: their shadows,
 // blurs and the blur's scratch come from blocks the frames before gave back, a new one only every few frames as they
 // outgrow them, and what a reused block held before never shows. A release gives the free blocks back.
