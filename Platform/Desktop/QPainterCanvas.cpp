@@ -2509,7 +2509,11 @@ bool QPainterCanvas::claimStretchedBlank(const QRectF& drawn) {
     // The target clips to its region alone.
     if (s.target) whole &= m_region;
     else if (p.hasClipping()) return false;
-    if (whole.isEmpty() || !claimBlank(whole)) return false;
+    // The rows it covers in part are drawn in source mode too: nothing may be drawn there yet either.
+    QRect reached = drawn.toAlignedRect() & s.activeImage()->rect();
+    if (s.limit) reached &= *s.limit;
+    if (s.target) reached &= m_region;
+    if (whole.isEmpty() || !s.activeBuffer().blank.covers(reached) || !claimBlank(whole)) return false;
     counts().pixelsCopiedIn += long(whole.width()) * whole.height();
     return true;
 }

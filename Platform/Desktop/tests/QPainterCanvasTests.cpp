@@ -1290,24 +1290,28 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationGrowsCastsItsShadowFromASmallerCopyA
 
 // As the island opens, its shadow is stretched from one cast earlier over the stale pixels the frame before left.
 // Where its edges lie on pixel edges, the rows it covers whole are written over, not cleared first; off them, they
-// are cleared and blended over. Either way each frame is the one drawn over pixels known clear.
+// are cleared and blended over. Either way each frame is the one drawn over pixels known clear, and a row drawn
+// before the shadow where it covers a row in part stays under it.
 TEST_F(QPainterCanvasTest, AnOpeningStepWritesItsStretchedShadowOverStalePixels) {
     QPainterCanvas::releaseLayerBuffers();
-    LayerStyle shadowed;
-    shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 22, { 0, 12 } };
     struct Case {
         const char* name;
         double x;
+        double shadowY;
+        bool rowUnderItsLastRow;
     };
     const std::vector<Case> cases {
-        { "on pixel edges", 50 },
-        { "off them", 50.3 },
+        { "on pixel edges", 50, 12, false },
+        { "off them", 50.3, 12, false },
+        { "its last row covered in part, over a row drawn first", 50, 12.25, true },
     };
     const Size panel { 600, 420 };
     std::uint64_t name = 40;
     std::vector<long> cleared;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        LayerStyle shadowed;
+        shadowed.shadow = Shadow { Color { 0, 0, 0, 0.5 }, 22, { 0, c.shadowY } };
         name += 2;
         QImage stale(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
         stale.fill(Qt::transparent);
@@ -1317,6 +1321,8 @@ TEST_F(QPainterCanvasTest, AnOpeningStepWritesItsStretchedShadowOverStalePixels)
             if (known) store.fill(Qt::transparent);
             QPainterCanvas canvas(store, 2, Rect { {}, panel }, known ? QRegion(store.rect()) : QRegion());
             const Rect r { c.x, 20, 400 + 5.0 * step, 250 + 4.0 * step };
+            // The device row where the stretched shadow's last row, half covered, falls: 564.5 + 8 x step.
+            if (c.rowUnderItsLastRow) canvas.fill(Path::rect(Rect { 0, (564 + 8 * step) / 2.0, 600, 0.5 }), Color::rgb(0.8, 0.1, 0.1));
             bool resampled = false;
             EXPECT_FALSE(canvas.beginKeptLayer(shadowed, r, layer, std::uint64_t(step) + 1, true, nullptr, step > 0 ? &resampled : nullptr));
             canvas.fill(Path::rect(r), Color::rgb(0.9, 0.9, 0.92));
