@@ -315,6 +315,7 @@ TEST_F(OpeningAnimationFrames, OpeningsAfterShortPausesFindWhatTheLastOnesMade) 
     const auto third = cycle();
     EXPECT_LE(third.first, first.first / 2) << "layer images made again";
     EXPECT_LE(second.second + third.second, 1) << "blocks made again";
+    EXPECT_EQ(cycle().second, 0) << "blocks made again once settled";
     EXPECT_EQ(store, closed);
     QPainterCanvas::releaseLayerBuffers();
     EXPECT_EQ(QPainterCanvas::pooledLayerBytes(), 0u);
