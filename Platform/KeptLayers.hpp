@@ -67,10 +67,6 @@ public:
     // that layer last left: the layer alone is then drawn over them, into a layer begun for it that endLayer() ends.
     // False, with nothing done, otherwise.
     virtual bool putBackUnder(std::uint64_t key) { return false; }
-
-    // Begins a layer as Canvas::beginLayer does, composed and kept nowhere, in the image the layer named `identity`
-    // let go of last where that suits it (as beginKeptLayer() takes one): a layer cheaper to draw again than to keep.
-    virtual void beginPooledLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity) = 0;
 };
 
 }

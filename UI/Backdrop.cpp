@@ -74,12 +74,6 @@ bool TransformTracker::beginKeptLayer(const platform::LayerStyle& style, const R
     return false;
 }
 
-void TransformTracker::beginPooledLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name) {
-    openLayer(style);
-    if (m_keeping) return m_keeping->beginPooledLayer(style, bounds, name);
-    m_target.beginLayer(style, bounds);
-}
-
 void TransformTracker::beginFadeEnd(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, int end) {
     openLayer(style);
     m_keeping->beginFadeEnd(style, bounds, name, stamp, end);
@@ -499,11 +493,6 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     if (!putBack) return false;
     keepBackdrops(cache, backdrops);
     return true;
-}
-
-void beginPooledElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds) {
-    if (!dc.tracker || &dc.canvas != dc.tracker || !dc.backdrops || dc.recording) return dc.canvas.beginLayer(style, bounds);
-    static_cast<TransformTracker&>(dc.canvas).beginPooledLayer(style, bounds, keptName(dc, layerName(dc, element)));
 }
 
 void BackdropCache::trim() {

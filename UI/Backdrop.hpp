@@ -72,8 +72,6 @@ public:
     // As platform::LayerKeeping's, where the target keeps layers.
     bool beginKeptAside(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp,
                         const platform::LayerChange* change = nullptr);
-    // As platform::LayerKeeping's, where the target keeps layers; a plain layer elsewhere.
-    void beginPooledLayer(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name);
     // As platform::LayerKeeping's, where the target keeps layers.
     void beginFadeEnd(const platform::LayerStyle& style, const Rect& bounds, std::uint64_t name, std::uint64_t stamp, int end);
 
@@ -193,9 +191,6 @@ private:
 // (its content, and what lies behind its backdrops), the canvas may put back what it kept instead: then true,
 // and the caller draws nothing in the layer before it ends it.
 bool beginElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds);
-// Begins `element`'s layer, composed and let go, never kept: drawn where the canvas keeps layers in the image it
-// drew in last, as a kept one is.
-void beginPooledElementLayer(DrawContext& dc, const Element& element, const platform::LayerStyle& style, const Rect& bounds);
 
 // Two images fading into each other: `from` leaving and `to` arriving, `weight` of the way.
 struct Fade {

@@ -357,8 +357,6 @@ private:
 class MaskProbe final : public platform::Canvas {
 public:
     bool drawsSomething() const { return m_draws; }
-    // Whether what was drawn is one fill or stroke and nothing else.
-    bool drawsOneShape() const { return m_shapes == 1 && !m_others; }
 
     void save() override { m_opacities.push_back(m_opacities.back()); }
     void restore() override {
@@ -370,26 +368,17 @@ public:
     void fill(const platform::Path& path, const platform::Paint& paint, bool) override {
         const auto* color = std::get_if<platform::Color>(&paint);
         if (!path.isEmpty() && (!color || color->alpha > 0) && m_opacities.back() > 0) m_draws = true;
-        ++m_shapes;
     }
-    void stroke(const platform::Path&, const platform::Paint&, const platform::StrokeStyle&) override {
-        m_draws = true;
-        ++m_shapes;
-    }
-    void drawImage(const platform::Bitmap&, const Rect&, platform::Interpolation) override { m_draws = m_others = true; }
-    void drawText(const platform::TextRun&, Point, const platform::Paint&) override { m_draws = m_others = true; }
-    void beginLayer(const platform::LayerStyle&, const Rect&) override {
-        m_others = true;
-        save();
-    }
+    void stroke(const platform::Path&, const platform::Paint&, const platform::StrokeStyle&) override { m_draws = true; }
+    void drawImage(const platform::Bitmap&, const Rect&, platform::Interpolation) override { m_draws = true; }
+    void drawText(const platform::TextRun&, Point, const platform::Paint&) override { m_draws = true; }
+    void beginLayer(const platform::LayerStyle&, const Rect&) override { save(); }
     void beginMask() override {}
     void endLayer() override { restore(); }
 
 private:
     std::vector<double> m_opacities { 1 };
     bool m_draws { false };
-    int m_shapes { 0 };
-    bool m_others { false };
 };
 
 struct Effect {
@@ -551,18 +540,7 @@ public:
             platform::LayerStyle s;
             s.blurRadius = m_effect.amount;
             s.blurIsOpaque = m_effect.opaque;
-            const Rect bounds = m_effect.opaque ? frame : layerBounds(frame, 2 * m_effect.amount);
-            // Under a third of a device pixel of deviation the canvas leaves each pixel as drawn: a layer holding
-            // one shape (a hairline rim) is composed as drawn and let go, not kept, which would copy its pixels
-            // out. Drawing the shape again costs less. The recording keeps it named, so names stay as they were.
-            if (!m_effect.opaque && !dc.recording && m_effect.amount * dc.canvas.pixelsAPoint() / 2 < 0.3 && holdsOneShape(dc)) {
-                if (composeFadingLayer(dc, *this, s, bounds)) return;
-                beginPooledElementLayer(dc, *this, s, bounds);
-                drawChildren(dc);
-                dc.canvas.endLayer();
-                return;
-            }
-            drawInLayer(dc, s, bounds);
+            drawInLayer(dc, s, m_effect.opaque ? frame : layerBounds(frame, 2 * m_effect.amount));
             return;
         }
         case K::brightness: {
@@ -580,17 +558,6 @@ public:
         }
         default: drawChildren(dc); return;
         }
-    }
-    // Whether the content is one view drawing one fill or stroke.
-    bool holdsOneShape(const DrawContext& dc) const {
-        if (!child) return false;
-        bool leaf = true;
-        child->forEachChild([&](Element&) { leaf = false; });
-        if (!leaf) return false;
-        MaskProbe probe;
-        DrawContext seen { probe, dc.shaper };
-        child->draw(seen);
-        return probe.drawsOneShape();
     }
     void drawInLayer(DrawContext& dc, const platform::LayerStyle& style, const Rect& bounds) const {
         if (composeFadingLayer(dc, *this, style, bounds)) return;

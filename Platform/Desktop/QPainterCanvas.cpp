@@ -3033,20 +3033,6 @@ void QPainterCanvas::beginLayer(const LayerStyle& style, const Rect& bounds) {
     openLayer(style, layerPixels(style, bounds), nullptr, {});
 }
 
-void QPainterCanvas::beginPooledLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity) {
-    restoreUnrestored();
-    const QRect pixels = layerPixels(style, bounds);
-    if (!m_target || !identity || !keepsImages()) return openLayer(style, pixels, nullptr, {});
-    // As a kept layer takes its image from the pool (see beginKeptLayer).
-    LayerBuffer b = layerPool().take(QSize(std::max(1, pixels.width()), std::max(1, pixels.height())), identity);
-    PixelArea stale = std::move(b.stale);
-    openLayer(style, pixels, std::move(b.image), {});
-    LayerBuffer& buffer = m_surfaces.back()->buffer;
-    buffer.owner = identity;
-    buffer.stale = std::move(stale);
-    buffer.blank = buffer.image->rect();
-}
-
 void QPainterCanvas::openLayer(const LayerStyle& style, const QRect& pixels, std::unique_ptr<QImage> image, const QRect& dirty) {
     Surface& parent = *m_surfaces.back();
     QPainter& pp = parent.active();

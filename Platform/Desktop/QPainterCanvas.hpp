@@ -108,7 +108,6 @@ public:
     void keepUnderNextLayer(std::uint64_t key, const Rect& frame) override;
     std::optional<Rect> keptUnder(std::uint64_t key) override;
     bool putBackUnder(std::uint64_t key) override;
-    void beginPooledLayer(const LayerStyle& style, const Rect& bounds, std::uint64_t identity) override;
     std::unique_ptr<OffscreenCanvas> makeOffscreen(Size size, double resolution = 1) override;
     double pixelsAPoint() const override { return m_scale; }
     Bitmap snapshot() override;

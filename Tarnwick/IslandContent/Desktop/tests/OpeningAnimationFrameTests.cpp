@@ -174,19 +174,6 @@ TEST_F(OpeningAnimationFrames, AStepCastsTheShellsShadowsAtHalfSizeOrLess) {
     }
 }
 
-// The first frame of the open island blurs no layer: the rim's blur, under a third of a device pixel, leaves its
-// pixels as drawn, and its layer is composed and let go rather than copied out to be kept.
-TEST_F(OpeningAnimationFrames, TheFirstFrameOpenBlursNoLayer) {
-    for (const bool dockGlass : { false, true }) {
-        SCOPED_TRACE(dockGlass ? "dock-style glass" : "merged glass");
-        const auto before = QPainterCanvas::counts();
-        show(true, dockGlass);
-        const auto after = QPainterCanvas::counts();
-        ASSERT_GT(after.layersDrawn, before.layersDrawn);
-        EXPECT_EQ(after.layerPixelsBlurred - before.layerPixelsBlurred, 0);
-    }
-}
-
 // The tiles of the pages beside the one shown swoop in for twice as long as the shell grows, outside the panel:
 // the opening draws the shell's steps (0.34 s) and no frame of that tail.
 TEST_F(OpeningAnimationFrames, TheTilesSwoopingInOffThePanelDrawNoFrames) {
@@ -291,9 +278,8 @@ TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
 
 // Opened and closed again and again, with pauses shorter than the one that frees the panel's layers (the pointer
 // passing over the island and away): a pause between frames does not age what they gave back, so each opening and
-// closing after the first ones finds the blocks and most of the images the last ones made (a block the shadows
-// took only as the opening began may age out once, as the cycles' frames come near a second of drawing). Once
-// freed as at rest, nothing is held.
+// closing after the first ones finds the blocks and most of the images the last ones made. Once freed as at rest,
+// nothing is held.
 TEST_F(OpeningAnimationFrames, OpeningsAfterShortPausesFindWhatTheLastOnesMade) {
     QPainterCanvas::releaseLayerBuffers();  // what tests before left in the pools is not what these cycles made
     show(false, true);
@@ -311,11 +297,10 @@ TEST_F(OpeningAnimationFrames, OpeningsAfterShortPausesFindWhatTheLastOnesMade) 
     ASSERT_GT(first.first, 0);
     ASSERT_GT(first.second, 0);
     const QImage closed = store.copy();
-    const auto second = cycle();
+    cycle();
     const auto third = cycle();
     EXPECT_LE(third.first, first.first / 2) << "layer images made again";
-    EXPECT_LE(second.second + third.second, 1) << "blocks made again";
-    EXPECT_EQ(cycle().second, 0) << "blocks made again once settled";
+    EXPECT_EQ(third.second, 0) << "blocks made again";
     EXPECT_EQ(store, closed);
     QPainterCanvas::releaseLayerBuffers();
     EXPECT_EQ(QPainterCanvas::pooledLayerBytes(), 0u);
