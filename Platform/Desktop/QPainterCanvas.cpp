@@ -2504,15 +2504,16 @@ bool QPainterCanvas::claimStretchedBlank(const QRectF& drawn) {
     if (drawn.left() != std::floor(drawn.left()) || drawn.right() != std::floor(drawn.right()) || s.maskPainter || s.activeClips().back()
         || s.activeBuffer().stale.isEmpty() || p.worldTransform().type() != QTransform::TxNone)
         return false;
-    QRect whole(QPoint(int(drawn.left()), int(std::ceil(drawn.top()))), QPoint(int(drawn.right()) - 1, int(std::floor(drawn.bottom())) - 1));
-    if (s.limit) whole &= *s.limit;
     // The target clips to its region alone.
-    if (s.target) whole &= m_region;
-    else if (p.hasClipping()) return false;
+    if (!s.target && p.hasClipping()) return false;
+    const auto within = [&](QRect r) {
+        if (s.limit) r &= *s.limit;
+        if (s.target) r &= m_region;
+        return r;
+    };
+    const QRect whole = within(QRect(QPoint(int(drawn.left()), int(std::ceil(drawn.top()))), QPoint(int(drawn.right()) - 1, int(std::floor(drawn.bottom())) - 1)));
     // The rows it covers in part are drawn in source mode too: nothing may be drawn there yet either.
-    QRect reached = drawn.toAlignedRect() & s.activeImage()->rect();
-    if (s.limit) reached &= *s.limit;
-    if (s.target) reached &= m_region;
+    const QRect reached = within(drawn.toAlignedRect() & s.activeImage()->rect());
     if (whole.isEmpty() || !s.activeBuffer().blank.covers(reached) || !claimBlank(whole)) return false;
     counts().pixelsCopiedIn += long(whole.width()) * whole.height();
     return true;
