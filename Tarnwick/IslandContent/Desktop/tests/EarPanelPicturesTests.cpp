@@ -136,16 +136,37 @@ TEST_F(EarPanelPictures, TheWiFiPanelInEachState) {
                             { "Cafe 2", "d", -70, false } };
     });
     auto& wifi = *model->wifi;
+    // The panel scans when it appears: held, its scan never lands, so each state is drawn as set here rather than
+    // as the scan's result, whenever a loaded machine lets the scan's thread finish.
+    i.hold();
+    const std::unique_ptr<void, std::function<void(void*)>> released { &i, [&](void*) {
+        i.release();
+        EXPECT_TRUE(loop.runUntil([&] { return !wifi.isScanning.get(); }));
+    } };
     struct State {
         const char* name;
         std::function<void()> set;
     };
     const auto authorized = [&] { wifi.locationAuthorization = platform::LocationAuthorization::authorizedAlways; };
     const State states[] = {
-        { "off", [&] { wifi.isPoweredOn = false; } },
-        { "denied", [&] { wifi.isPoweredOn = true; wifi.locationAuthorization = platform::LocationAuthorization::denied; } },
+        // The panel reads the interface's power when it appears; the messages of the last factor's states are cleared.
+        { "off", [&] {
+              i.update([](platform::sim::SimWiFiInterface::Script& s) { s.powerOn = false; });
+              wifi.isPoweredOn = false;
+              wifi.lastScanError = std::nullopt;
+              wifi.lastAssociationError = std::nullopt;
+          } },
+        { "denied", [&] {
+              i.update([](platform::sim::SimWiFiInterface::Script& s) { s.powerOn = true; });
+              wifi.isPoweredOn = true;
+              wifi.locationAuthorization = platform::LocationAuthorization::denied;
+          } },
         { "undetermined", [&] { wifi.locationAuthorization = platform::LocationAuthorization::notDetermined; } },
-        { "looking", [&] { authorized(); wifi.scannedNetworks = std::vector<WiFiNetwork> {}; wifi.hasCompletedScan = false; } },
+        { "looking", [&] {
+              authorized();
+              wifi.scannedNetworks = std::vector<WiFiNetwork> {};
+              wifi.hasCompletedScan = false;
+          } },
         { "none found", [&] { wifi.hasCompletedScan = true; wifi.lastScanError = std::string("Scan failed: the interface is busy."); } },
         { "networks", [&] {
               wifi.lastScanError = std::nullopt;
