@@ -415,7 +415,7 @@ void DesktopNotificationRecorder::start() {
     m_run = run;
 
     // Posts each committed write's notice on the main thread while this recorder exists.
-    std::weak_ptr<Shared> alive = m_shared;
+    std::weak_ptr<const bool> alive = m_alive;
     auto announce = [this, alive] {
         MainQueue::shared().async([this, alive] {
             if (alive.lock()) didWrite.emit();

@@ -61,6 +61,8 @@ private:
     std::filesystem::path m_folder;
     std::shared_ptr<Shared> m_shared;
     std::shared_ptr<Run> m_run;
+    // Held by this recorder alone: the monitor's thread keeps `m_shared` past it, so that cannot say it exists.
+    std::shared_ptr<const bool> m_alive { std::make_shared<const bool>(true) };
 };
 
 }

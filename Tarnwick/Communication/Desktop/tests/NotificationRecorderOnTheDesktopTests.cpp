@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -143,6 +148,53 @@ TEST_F(NotificationRecorderOnTheDesktop, ADatabaseLeftByAnEarlierRunIsPrunedAtSt
     ASSERT_TRUE(startRecording());
     ASSERT_TRUE(rows(1));
     EXPECT_EQ(countRows(recorder->databasePath(), "SELECT MIN(rec_id) FROM record"), 2);
+}
+
+// A bus that takes connections and never answers: a monitor's thread stays in its handshake until it closes.
+struct SilentBus {
+    std::string path = (std::filesystem::temp_directory_path() / ("tarnwick-silent-bus-" + std::to_string(::getpid()))).string();
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    SilentBus() {
+        sockaddr_un at {};
+        at.sun_family = AF_UNIX;
+        path.copy(at.sun_path, sizeof at.sun_path - 1);
+        ::unlink(path.c_str());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 4) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~SilentBus() {
+        if (fd >= 0) ::close(fd);
+        ::unlink(path.c_str());
+    }
+    std::string address() const { return "unix:path=" + path; }
+};
+
+// The monitor's thread outlives a recorder that goes while it connects: the notice of the database opened at
+// start, posted after, must not reach the recorder that is gone.
+TEST_F(NotificationRecorderOnTheDesktop, ANoticeAfterTheRecorderWentReachesNothing) {
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(startRecording());
+    ASSERT_TRUE(notify("Chat", "Kept", "x"));
+    ASSERT_TRUE(rows(1));
+    const auto folder = recorder->databasePath().parent_path();
+    const std::string monitor = recorder->monitorName();
+    recorder.reset();
+    ASSERT_TRUE(test::waitForEvents([&] { return !client.interface()->isServiceRegistered(QString::fromStdString(monitor)).value(); }, 20));
+
+    SilentBus silent;
+    ASSERT_GE(silent.fd, 0);
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    auto gone = std::make_shared<Recorder>(Recorder::Configuration {
+        .busAddress = silent.address(), .folder = folder, .now = [opened] { *opened = true; return Date::now(); } });
+    int notices = 0;
+    auto heard = gone->didWrite.connect([&] { ++notices; });
+    gone->start();
+    gone.reset();
+    ASSERT_TRUE(test::waitForEvents([&] { return opened->load(); }, 20)) << "the database left there is opened";
+    test::waitForEvents([] { return false; }, 0.3);
+    EXPECT_EQ(notices, 0);
 }
 
 TEST_F(NotificationRecorderOnTheDesktop, TheMonitorFollowsANewServer) {
