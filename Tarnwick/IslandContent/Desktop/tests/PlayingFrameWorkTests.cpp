@@ -354,8 +354,8 @@ TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsTraceNoClipAndLeaveThePanelA
 
 // There the surface is opaque: a frame of the bars alone records nothing and walks no tree. It puts back what lies
 // under the bars' box, kept as the frame drawn whole left it, draws the bars' layer over it and nothing else, and
-// begins no painter. A new
-// title draws frames whole again, then the bars go on alone; the panel is left as one frame drawn whole draws it.
+// begins no painter. A new title draws frames whole again, then the bars go on alone; the panel is left as one frame
+// drawn whole draws it.
 TEST_P(PlayingFrameOnTheAppsDisplay, FramesOfTheBarsAloneRecordNothingAndANewTitleIsDrawnWhole) {
     playSettled();
     const auto frameRun = [&](int steps, int& frames, double& widest) {
