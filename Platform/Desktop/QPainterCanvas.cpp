@@ -2858,7 +2858,11 @@ void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias)
             break;
         }
     }
-    const bool written = !whole && ink(area, 0, colour && p.compositionMode() == QPainter::CompositionMode_SourceOver && !m_surfaces.back()->activeClips().back());
+    // Under a layer's clip (the glass's tint in the shell as the island grows), what the clip and a rectangle of a
+    // plain colour over pixels nothing was drawn on yet cover whole is written without being cleared first. Not a
+    // gradient: in source mode Qt fetches it in runs that break where coverage falls short of whole.
+    const bool covered = !whole && !inside && colour && claimCoveredFill(path, area);
+    const bool written = !whole && (ink(area, 0, colour && p.compositionMode() == QPainter::CompositionMode_SourceOver && !m_surfaces.back()->activeClips().back()) || covered);
     const int limit = limited(area, 0);
     if (!limit) return;
     if (whole) {
@@ -2903,6 +2907,44 @@ void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias)
     if (whole) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (inside) p.restore();
     if (limit == 2) p.restore();
+}
+
+bool QPainterCanvas::claimCoveredFill(const Path& path, const QRectF& area) {
+    Surface& s = *m_surfaces.back();
+    QPainter& p = s.active();
+    QImage* image = s.activeImage();
+    if (s.target || s.maskPainter || s.limit || !image || !s.activeClips().back() || p.opacity() != 1
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.worldTransform().type() > QTransform::TxScale || !isRectangle(path))
+        return false;
+    const QTransform t = p.worldTransform();
+    const QRectF d = t.mapRect(area);
+    // All it reaches (as ink() reckons it) was drawn on by nothing yet, so what is not claimed is cleared before it.
+    QRect reach = d.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (p.hasClipping()) reach &= t.mapRect(p.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    reach &= image->rect();
+    if (reach.isEmpty() || !s.activeBuffer().blank.holds(reach)) return false;
+    // The pixels the rectangle covers whole, one in from its edges.
+    const QRect inner = QRect(QPoint(int(std::ceil(d.left())), int(std::ceil(d.top()))), QPoint(int(std::floor(d.right())) - 1, int(std::floor(d.bottom())) - 1))
+                            .adjusted(1, 1, -1, -1);
+    if (inner.width() <= 0 || inner.height() <= 0) return false;
+    p.resetTransform();
+    const QRegion clip = p.clipRegion();
+    p.setWorldTransform(t);
+    // Of the clip's region, each band two pixels in from its edges (see coveredWhole) lies within what it covers
+    // whole; the bands along a curve, a row or two tall, are left to be cleared.
+    LayerBuffer& b = s.activeBuffer();
+    bool claimed = false;
+    for (const QRect& band : clip) {
+        const QRect r = meet(band.adjusted(2, 2, -2, -2), inner);
+        if (long(r.width()) * r.height() < smallStale) continue;
+        b.stale.subtract(r);
+        b.blank.subtract(r);
+        b.dirty |= r;
+        s.inked |= r;
+        counts().pixelsCopiedIn += long(r.width()) * r.height();
+        claimed = true;
+    }
+    return claimed;
 }
 
 std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& area) {

@@ -247,6 +247,10 @@ private:
     // The same for an image stretched over `drawn` (device pixels, transform reset) where that gives the pixels
     // blending gives: whether to draw it in source mode.
     bool claimStretchedBlank(const QRectF& drawn);
+    // A rectangle filled with a plain colour (within `area`, the painter's coordinates) under the open layer's clip,
+    // where nothing was drawn yet over all it reaches: the pixels it and the clip cover whole are claimed (see
+    // claimCoveredBlank), and the fill is to be drawn in source mode.
+    bool claimCoveredFill(const Path& path, const QRectF& area);
     // The pixels a fill of `path` (within `area`, the painter's coordinates) covers whole and may be copied in
     // over what nothing was drawn on yet (claimed, when it may).
     std::optional<QRect> fillsWhole(const Path& path, const QRectF& area);

@@ -1348,6 +1348,54 @@ TEST_F(QPainterCanvasTest, AnOpeningStepWritesItsStretchedShadowOverStalePixels)
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// A rectangle of a plain colour filling a layer under its rounded clip as the layer grows frame by frame (the glass's tint in the shell
+// as the island opens): over the pooled image that held the frame before, the pixels the clip and the rectangle cover
+// whole are written without being cleared first, and each frame is the one blending over cleared pixels gives.
+TEST_F(QPainterCanvasTest, AFillUnderALayersClipWritesWhatItCoversWholeWithoutClearingItFirst) {
+    struct Case {
+        const char* name;
+        Color colour;
+    };
+    const Case cases[] = {
+        { "a translucent colour", Color { 0.9, 0.9, 0.95, 0.3 } },
+        { "an opaque colour", Color::rgb(0.2, 0.4, 0.9) },
+    };
+    const Size panel { 300, 200 };
+    const Bitmap clearImage = Bitmap::filled(1, 1, Color::rgb(0, 0, 0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPainterCanvas::releaseLayerBuffers();
+        // Drawn over the whole layer first where `drawnOn`: the fill then blends over cleared pixels.
+        const auto draw = [&](int step, bool drawnOn) {
+            QImage store(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+            store.fill(Qt::transparent);
+            QPainterCanvas canvas(store, 2, Rect { {}, panel }, QRegion(store.rect()));
+            const Rect shell { 10.25, 8.5, 200 + 6.3 * step, 120 + 4.7 * step };
+            canvas.beginLayer({}, { {}, panel });
+            Path clip;
+            clip.addRoundedRect(shell, 12, CornerStyle::continuous);
+            canvas.clip(clip);
+            if (drawnOn) canvas.drawImage(clearImage, { {}, panel }, Interpolation::none);
+            canvas.fill(Path::rect(shell.insetBy(-0.4, -0.3)), c.colour);
+            canvas.endLayer();
+            canvas.finish();
+            return store;
+        };
+        long cleared = 0;
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(step);
+            const long before = QPainterCanvas::counts().stalePixelsCleared;
+            const QImage written = draw(step, false);
+            if (step > 0) cleared += QPainterCanvas::counts().stalePixelsCleared - before;
+            EXPECT_EQ(written, draw(step, true));
+        }
+        // The shell covers over 110,000 pixels at 2x, all of them cleared first when blended; written, only its edges
+        // and the rows its corners curve across are.
+        EXPECT_LT(cleared / 5, 30000) << cleared / 5;
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // Layers an animation grows frame by frame, one shadowed and one blurred, each over a megabyte at 2×: their shadows,
 // blurs and the blur's scratch come from blocks the frames before gave back, a new one only every few frames as they
 // outgrow them, and what a reused block held before never shows. A release gives the free blocks back.
