@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QThreadPool>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,12 @@ TEST_F(QPainterCanvasTest, APlainColourWhereNothingWasDrawnYetIsWrittenOnTheDraw
 // image the pool hands back. (1200 × 800 device pixels: rows 4,864 bytes long.)
 TEST_F(QPainterCanvasTest, ALargeDrawingInANewLayerMapsThePagesUnderItAtOnce) {
     constexpr long page = 4096, line = 1216 * 4;
+    // A kernel before 5.14 maps nothing ahead: drawing faults as it always did.
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool maps = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    munmap(probe, page);
+    if (!maps) GTEST_SKIP() << "no MADV_POPULATE_WRITE";
     struct Case {
         const char* name;
         Rect shape;
