@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -1183,6 +1184,8 @@ struct LayerBuffer {
     std::uint64_t owner { 0 };  // the named layer that drew in it last
     QSize asked;                // the size the layer that drew in it last asked for
     double drawnSince { 0 };    // idleSince on the pool's drawing clock
+    // Of a fresh image, what drawing has not reached yet, whose pages are not mapped.
+    PixelArea unmapped;
 };
 
 // A stale rectangle at most this large that drawing reaches is cleared whole.
@@ -1221,6 +1224,25 @@ void fillOpaque(LayerBuffer& mask) {
     if (r.isEmpty()) return;
     const WritableRows rows(*mask.image);
     for (int y = r.top(); y <= r.bottom(); ++y) std::fill_n(rows.pixels(y) + r.left(), r.width(), 0xFF000000u);
+}
+
+// Maps the pages under `area` of a fresh image before the painter draws there. Qt's blending reads a pixel before it
+// writes it, so each page it reaches first faults twice (once for the shared zero page, once to copy it); mapped
+// here, many at a time, it faults once and keeps what it holds. Left to fault: small areas, and rows a page or more
+// apart beyond the area, whose pages drawing would not reach.
+void mapAhead(LayerBuffer& b, QImage& image, const QRect& area) {
+    constexpr qsizetype page = 4096, fewest = 16 * page;
+    const qsizetype line = image.bytesPerLine();
+    if (b.unmapped.isEmpty() || qsizetype(area.height()) * line < fewest || line - qsizetype(area.width()) * 4 >= page
+        || !b.unmapped.intersects(area))
+        return;
+    b.unmapped.take(area, [&](const QRect& r) {
+        uchar* bits = image.bits();
+        const auto first = reinterpret_cast<std::uintptr_t>(bits + r.top() * line + qsizetype(r.left()) * 4) & ~std::uintptr_t(page - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(bits + r.bottom() * line + qsizetype(r.right() + 1) * 4);
+        if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0)
+            QPainterCanvas::counts().pagesMappedAhead += long((end - first + page - 1) / page);
+    });
 }
 
 void settle(LayerBuffer& b, QImage& image) {
@@ -1400,6 +1422,7 @@ public:
         b.image->setDotsPerMeterX(dotsPerMeterAt72);
         b.image->setDotsPerMeterY(dotsPerMeterAt72);
         b.blank = b.image->rect();
+        b.unmapped = b.image->rect();
         b.asked = asked;
         return b;
     }
@@ -2433,6 +2456,7 @@ bool QPainterCanvas::ink(const QRectF& area, double reach, bool askBlank) {
     // Within one of its rectangles (most often the only one): a region's arithmetic allocates.
     const bool blank = askBlank && !r.isEmpty() && b.blank.holds(r);
     touch(b, *image, r);
+    mapAhead(b, *image, r);
     if (!b.image) return blank;
     b.dirty |= r;
     if (!s.maskPainter) s.inked |= r;
@@ -3359,10 +3383,12 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
     const int drawnAnew = !kept || limit || shadowBefore || rests ? 0 : keptAnew + 1;
     // Else from the pool, where the image it let go of last serves it first.
     std::optional<PixelArea> pooled;
+    PixelArea unmapped;
     if (!image) {
         LayerBuffer b = layerPool().take(QSize(std::max(1, pixels.width()), std::max(1, pixels.height())), name);
         image = std::move(b.image);
         pooled = std::move(b.stale);
+        unmapped = std::move(b.unmapped);
     }
     openLayer(style, pixels, std::move(image), dirty);
     Surface& layer = *m_surfaces.back();
@@ -3383,6 +3409,7 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         if (reclaimed) layer.buffer.stale = *reclaimed;
         else layer.buffer.stale = std::move(*pooled);
         layer.buffer.blank = layer.buffer.image->rect();
+        layer.buffer.unmapped = std::move(unmapped);
     }
     if (limit) {
         layer.buffer.stale = *limit;

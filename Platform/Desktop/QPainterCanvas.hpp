@@ -186,6 +186,8 @@ public:
         long pixelsPutUnder { 0 };
         // Pixels copied to keep what lies under such a layer (and what it left there), as a frame drawn whole keeps them.
         long pixelsKeptUnder { 0 };
+        // Pages of new layer images mapped at once before drawing reached them, rather than faulted in one by one.
+        long pagesMappedAhead { 0 };
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };

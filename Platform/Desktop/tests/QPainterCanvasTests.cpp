@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QThreadPool>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,57 @@ TEST_F(QPainterCanvasTest, APlainColourWhereNothingWasDrawnYetIsWrittenOnTheDraw
         for (int x = 0; x < written.width(); ++x) differing += !(written.pixel(x, y) == blended.pixel(x, y));
     EXPECT_EQ(differing, 0);
     expectColor(written, 280, 190, colour);
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// A drawing that reaches many rows of a new layer's image has their pages mapped at once: Qt's blending reads each
+// pixel before it writes it, and a page reached first that way faults twice. Only the pages under the drawing are
+// mapped, once: none for a drawing of a few rows, none for a narrow one whose rows lie a page apart, none in an
+// image the pool hands back. (1200 × 800 device pixels: rows 4,864 bytes long.)
+TEST_F(QPainterCanvasTest, ALargeDrawingInANewLayerMapsThePagesUnderItAtOnce) {
+    constexpr long page = 4096, line = 1216 * 4;
+    // A kernel before 5.14 maps nothing ahead: drawing faults as it always did.
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool maps = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    munmap(probe, page);
+    if (!maps) GTEST_SKIP() << "no MADV_POPULATE_WRITE";
+    struct Case {
+        const char* name;
+        Rect shape;
+        bool mapped;
+    };
+    for (const Case& k : { Case { "wide and tall", { 50, 50, 500, 300 }, true }, Case { "a few rows", { 50, 50, 500, 4 }, false },
+                           Case { "narrow", { 50, 50, 20, 300 }, false } }) {
+        SCOPED_TRACE(k.name);
+        QPainterCanvas::releaseLayerBuffers();
+        Path shape;
+        shape.addRoundedRect(k.shape, 2, CornerStyle::continuous);
+        std::vector<long> pages;
+        std::vector<Bitmap> frames;
+        for (int frame = 0; frame < 2; ++frame) {
+            const long before = QPainterCanvas::counts().pagesMappedAhead;
+            QPainterCanvas canvas({ 600, 400 }, 2);
+            canvas.beginLayer({}, { 0, 0, 600, 400 });
+            canvas.fill(shape, Color { 0.2, 0.4, 0.9, 0.6 });
+            canvas.endLayer();
+            frames.push_back(canvas.bitmap());
+            pages.push_back(QPainterCanvas::counts().pagesMappedAhead - before);
+        }
+        const long rows = long(k.shape.height() * 2) + 4;
+        if (k.mapped) {
+            EXPECT_GT(pages[0], rows * line / page - 4);
+            EXPECT_LE(pages[0], rows * line / page + 2);
+        } else {
+            EXPECT_EQ(pages[0], 0);
+        }
+        EXPECT_EQ(pages[1], 0) << "an image the pool handed back is mapped already";
+        expectColor(frames[0], int(k.shape.midX() * 2), int(k.shape.minY() * 2) + 4, Color { 0.2, 0.4, 0.9, 0.6 });
+        int differing = 0;
+        for (int y = 0; y < frames[0].height(); ++y)
+            for (int x = 0; x < frames[0].width(); ++x) differing += !(frames[0].pixel(x, y) == frames[1].pixel(x, y));
+        EXPECT_EQ(differing, 0);
+    }
     QPainterCanvas::releaseLayerBuffers();
 }
 
