@@ -2496,6 +2496,16 @@ QRegion coveredWhole(const QPainter& painter, const QRect& area) {
     }
     return inner & QRegion(area);
 }
+
+// Pixels `r` of a layer's image that a drawing covers whole where nothing was drawn yet: written by it, so neither
+// cleared first nor blank any longer.
+void claimWritten(LayerBuffer& b, QRect& inked, const QRect& r) {
+    b.stale.subtract(r);
+    b.blank.subtract(r);
+    b.dirty |= r;
+    inked |= r;
+    QPainterCanvas::counts().pixelsCopiedIn += long(r.width()) * r.height();
+}
 }
 
 bool QPainterCanvas::claimCoveredBlank(const QRect& area) {
@@ -2507,13 +2517,7 @@ bool QPainterCanvas::claimCoveredBlank(const QRect& area) {
     if (!b.blank.covers(within)) return false;
     const QRegion covered = coveredWhole(s.active(), within);
     if (covered.isEmpty()) return false;
-    for (const QRect& r : covered) {
-        b.stale.subtract(r);
-        b.blank.subtract(r);
-        counts().pixelsCopiedIn += long(r.width()) * r.height();
-    }
-    b.dirty |= covered.boundingRect();
-    s.inked |= covered.boundingRect();
+    for (const QRect& r : covered) claimWritten(b, s.inked, r);
     return true;
 }
 
@@ -2961,11 +2965,7 @@ bool QPainterCanvas::claimCoveredFill(const Path& path, const QRectF& area) {
     for (const QRect& band : clip) {
         const QRect r = meet(band.adjusted(2, 2, -2, -2), inner);
         if (long(r.width()) * r.height() < smallStale) continue;
-        b.stale.subtract(r);
-        b.blank.subtract(r);
-        b.dirty |= r;
-        s.inked |= r;
-        counts().pixelsCopiedIn += long(r.width()) * r.height();
+        claimWritten(b, s.inked, r);
         claimed = true;
     }
     return claimed;
