@@ -582,10 +582,19 @@ TEST_F(IslandShellOnTheDesktopTest, APressHeldOnTheNowPlayingCardStartsArranging
     ASSERT_TRUE(nowPlaying);
     const Point from = *nowPlaying;
     const Point to { from.x, controls->y + 30 };
+    int drags = 0;
+    auto dragged = panel->didReceiveEvent.connect([&](const platform::Event& e) {
+        if (e.type == platform::EventType::leftMouseDragged) ++drags;
+    });
     pressAtX(from, true);
     for (double y = from.y; y < to.y; y += 8) {
+        const int before = drags;
         XTestFakeMotionEvent(pointer, xScreen, int(std::lround(from.x)), int(std::lround(y)), CurrentTime);
         XSync(pointer, False);
+        // Each step is handled before the next, and the drag stops where the card moved: on a loaded machine,
+        // steps handled late carried it a section too far.
+        waitFor([&] { return drags > before; }, 2);
+        if (model.page(2)->sections.front() == S::actions) break;
         waitFor([] { return false; }, 0.03);  // pacing: the steps of a hand's drag
     }
     const bool moved = waitFor([&] { return model.page(2)->sections.front() == S::actions; }, 20);
