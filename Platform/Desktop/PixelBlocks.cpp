@@ -139,15 +139,22 @@ PixelBlocks::Block PixelBlocks::take(std::size_t bytes) {
     return Block(pool().take(bytes));
 }
 
-QImage PixelBlocks::image(QSize size) {
-    const std::size_t line = std::size_t(std::max(0, size.width())) * 4;
+namespace {
+
+QImage imageInBlock(QSize size, std::size_t line, QImage::Format format) {
     const std::size_t bytes = line * std::size_t(std::max(0, size.height()));
-    if (bytes < keptFrom) return QImage(size, QImage::Format_ARGB32_Premultiplied);
-    Block block = take(bytes);
+    if (bytes < keptFrom) return QImage(size, format);
+    PixelBlocks::Block block = PixelBlocks::take(bytes);
     std::uint8_t* at = block.release();
-    return QImage(at, size.width(), size.height(), qsizetype(line), QImage::Format_ARGB32_Premultiplied,
-                  [](void* b) { Give {}(static_cast<std::uint8_t*>(b)); }, at);
+    return QImage(at, size.width(), size.height(), qsizetype(line), format, [](void* b) { PixelBlocks::Give {}(static_cast<std::uint8_t*>(b)); }, at);
 }
+
+}
+
+QImage PixelBlocks::image(QSize size) { return imageInBlock(size, std::size_t(std::max(0, size.width())) * 4, QImage::Format_ARGB32_Premultiplied); }
+
+// Rows a whole number of words long, as QImage makes its own.
+QImage PixelBlocks::alphaImage(QSize size) { return imageInBlock(size, (std::size_t(std::max(0, size.width())) + 3) & ~std::size_t(3), QImage::Format_Alpha8); }
 
 void PixelBlocks::frameEnded(double now) {
     if (keepsImages() && !Pool::gone()) pool().frameEnded(now);

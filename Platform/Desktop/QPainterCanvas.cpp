@@ -147,13 +147,13 @@ std::optional<QRect> onPixels(const QPainter& p, const Path& path, const QRectF&
     return pixels;
 }
 
-// The smallest rectangle of `from` (within a 32-bit image) that holds every pixel there that is not clear; empty
-// when all are clear.
-QRect inkBounds(const QImage& image, QRect from) {
+// The smallest rectangle of `from` (within a 32-bit image, or an alpha one of bytes) that holds every pixel there
+// that is not clear; empty when all are clear.
+template <class Pixel> QRect inkBoundsOf(const QImage& image, QRect from) {
     from &= image.rect();
     int left = from.right() + 1, right = from.left() - 1, top = from.bottom() + 1, bottom = from.top() - 1;
     for (int y = from.top(); y <= from.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        const auto* row = reinterpret_cast<const Pixel*>(image.constScanLine(y));
         int x = from.left();
         while (x <= from.right() && !row[x]) ++x;
         if (x > from.right()) continue;
@@ -165,6 +165,9 @@ QRect inkBounds(const QImage& image, QRect from) {
         bottom = y;
     }
     return top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+QRect inkBounds(const QImage& image, QRect from) {
+    return image.format() == QImage::Format_Alpha8 ? inkBoundsOf<std::uint8_t>(image, from) : inkBoundsOf<std::uint32_t>(image, from);
 }
 
 // Small curved shapes that the same content makes alike (a symbol's) in one colour, at one scale and at one offset
@@ -621,7 +624,7 @@ void applyMask(QImage& image, const QImage& mask, const QRect& area) {
 // inkBounds, or all of `from` for an image too large to read through in a frame or of another format.
 QRect inkedWithin(const QImage& image, QRect from) {
     from &= image.rect();
-    if (image.depth() != 32 || qint64(from.width()) * from.height() > (qint64(1) << 14)) return from;
+    if ((image.depth() != 32 && image.format() != QImage::Format_Alpha8) || qint64(from.width()) * from.height() > (qint64(1) << 14)) return from;
     return inkBounds(image, from);
 }
 
@@ -660,6 +663,22 @@ public:
 #endif
         for (; x < count; ++x) d[x] = m_tinted[s[x] >> 24];
     }
+    // `count` pixels of `d` tinted by the alpha bytes `s`.
+    void castFromAlpha(std::uint32_t* d, const std::uint8_t* s, int count) const {
+        int x = 0;
+#if defined(__SSE2__)
+        if (black()) {
+            const __m128i zero = _mm_setzero_si128();
+            for (; x + 8 <= count; x += 8) {
+                __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)), zero);
+                t = _mm_slli_epi16(shadedLanes(t), 8);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(zero, t));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(zero, t));
+            }
+        }
+#endif
+        for (; x < count; ++x) d[x] = m_tinted[s[x]];
+    }
     // The alpha bytes of what `cast` gives.
     void castAlpha(std::uint8_t* d, const std::uint32_t* s, int count) const {
         int x = 0;
@@ -676,6 +695,10 @@ private:
     __m128i shaded(const std::uint32_t* s) const {
         __m128i t = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 24),
                                     _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4)), 24));
+        return shadedLanes(t);
+    }
+    // The tint's alpha times eight alphas in sixteen-bit lanes.
+    __m128i shadedLanes(__m128i t) const {
         t = _mm_mullo_epi16(t, _mm_set1_epi16(short(m_tint >> 24)));
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
     }
@@ -684,20 +707,8 @@ private:
     std::array<std::uint32_t, 256> m_tinted;
 };
 
-// `color` where `source`'s `from` pixels, placed at `at` of `shadow`, have alpha, scaled by it: the painter's
-// copy of them followed by a source-in fill of the color, byte for byte, in one pass of the calling thread.
-void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
-    const QRect r = QRect(at, from.size()) & shadow.rect();
-    if (r.isEmpty()) return;
-    const ShadowTint tint(color);
-    const WritableRows rows(shadow);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
-        tint.cast(rows.pixels(y) + r.left(), s + r.left(), r.width());
-    }
-}
-
-// A clear image of `size` with the shadow castShadow casts in it: each pixel written once.
+// A clear image of `size` with `color` where `source`'s `from` pixels, placed at `at`, have alpha, scaled by it (the
+// painter's copy of them followed by a source-in fill of the color, byte for byte): each pixel written once.
 QImage castShadowImage(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
     QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
     const QRect r = QRect(at, from.size()) & shadow.rect();
@@ -948,11 +959,22 @@ template <typename Rows> bool overWithin(const QPainter& painter, QImage& target
 
 // `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
 // where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
+// A shadow kept as alpha alone (black) is written out as it is copied, and the image blended over that.
 void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
     const QRect landing = QRect(overAt, from.size()) & area;
     const WritableRows rows(target);
+    const bool alphaUnder = under.format() == QImage::Format_Alpha8;
+    const ShadowTint black(Qt::black);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* d = rows.pixels(y);
+        if (alphaUnder) {
+            black.castFromAlpha(d + area.left(), under.constScanLine(y - underAt.y()) - underAt.x() + area.left(), area.width());
+            if (y < landing.top() || y > landing.bottom()) continue;
+            const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
+            const int x = landing.left();
+            fadeSpan(d + x, landing.width(), o + x, nullptr, d + x, nullptr, 0, 255, true, false);
+            continue;
+        }
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
         if (y < landing.top() || y > landing.bottom()) {
             std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
@@ -971,7 +993,8 @@ void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
     const WritableRows rows(image);
-    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(rows[y] + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
+    const std::size_t pixel = std::size_t(image.depth() / 8);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(rows[y] + std::size_t(r.left()) * pixel, 0, std::size_t(r.width()) * pixel);
 }
 
 // Adds the time from its making to its end to one stage's milliseconds in the counts.
@@ -1823,7 +1846,7 @@ RestShadows& restShadows() {
     return shadows;
 }
 
-// A shadow cast in motion: its blurred alpha (tinted black), the size it was cast at and its deviation, and the
+// A shadow cast in motion: its blurred alpha (an alpha image), the size it was cast at and its deviation, and the
 // shape of the alpha that cast it. A later frame of the motion stretches it to the layer's new size.
 struct ShadowInMotion {
     QImage alpha;
@@ -2075,8 +2098,9 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
 int reductionInMotion(double sigma) { return std::max(blurReduction(sigma), sigma >= 2 ? 2 : 1); }
 
 // The `wanted` pixels, as an image of their own, of the shadow that `source`'s `from` pixels, placed at `at` of a
-// clear image of `size`, cast in `color` blurred at `sigma`: what castShadow and blurImagePart give there. A shadow
-// whose colour is black at any alpha holds nothing but alpha, which is blurred alone, with no image of its whole size.
+// clear image of `size`, cast in `color` blurred at `sigma`: what castShadowImage and blurImagePart give there. A shadow
+// whose colour is black at any alpha holds nothing but alpha, which is blurred and kept alone (an alpha image), with
+// no image of its whole size.
 QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color, double sigma, const QRect& wanted) {
     if (const ShadowTint tint(color); tint.black()) {
         const QRect r = QRect(at, from.size()) & QRect(QPoint(0, 0), size);
@@ -2093,12 +2117,16 @@ QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& f
     return wanted == shadow.rect() ? shadow : shadow.copy(wanted);
 }
 
-// A black shadow tinted `color`, as a shadow cast in that colour is.
+// A black shadow kept as alpha alone tinted `color`, as a shadow cast in that colour is; in black, the same shadow
+// for what reads it as pixels.
 QImage tintedShadow(const QImage& alpha, const QColor& color) {
     QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    castShadow(out, QPoint(0, 0), alpha, alpha.rect(), color);
+    const ShadowTint tint(color);
+    const WritableRows rows(out);
+    for (int y = 0; y < alpha.height(); ++y) tint.castFromAlpha(rows.pixels(y), alpha.constScanLine(y), alpha.width());
     return out;
 }
+QImage asPixels(const QImage& shadow) { return shadow.format() == QImage::Format_Alpha8 ? tintedShadow(shadow, Qt::black) : shadow; }
 
 // How far a layer's blur and shadow carry its pixels, in its parent's units.
 double styleSpread(const LayerStyle& s) {
@@ -3500,8 +3528,9 @@ void sortCuts(int* cuts, int n) {
 // so that each frame of the fade weighs two pictures rather than four. False where the parts do not fit.
 bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
     if (!k.source.rect().contains(k.from) || k.source.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    if (!k.shadow.isNull() && k.shadow.format() != QImage::Format_ARGB32_Premultiplied) return false;
     if (!k.flat.isNull() && (k.flatOffset == offset || k.shadowFlattened)) return k.flatOffset == offset;
+    const QImage shadowPixels = asPixels(k.shadow);
+    if (!shadowPixels.isNull() && shadowPixels.format() != QImage::Format_ARGB32_Premultiplied) return false;
     const QRect image(k.sourceAt - offset, k.from.size());
     QRect shadow;
     if (!k.shadow.isNull()) {
@@ -3520,7 +3549,7 @@ bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
         auto* d = flat.pixels(y - area.top()) - area.left();
         const bool hasImage = y >= image.top() && y <= image.bottom(), hasShadow = y >= shadow.top() && y <= shadow.bottom();
         const auto* i = hasImage ? reinterpret_cast<const std::uint32_t*>(k.source.constScanLine(y - image.top() + k.from.top())) - image.left() + k.from.left() : nullptr;
-        const auto* h = hasShadow ? reinterpret_cast<const std::uint32_t*>(k.shadow.constScanLine(y - shadow.top())) - shadow.left() : nullptr;
+        const auto* h = hasShadow ? reinterpret_cast<const std::uint32_t*>(shadowPixels.constScanLine(y - shadow.top())) - shadow.left() : nullptr;
         // The row in the runs over which the same parts reach; the image weighed whole is the image itself.
         int cuts[6] = { area.left(), area.right() + 1, image.left(), image.right() + 1, shadow.left(), shadow.right() + 1 };
         const int n = shadow.isEmpty() ? 4 : 6;
@@ -3967,6 +3996,7 @@ void QPainterCanvas::endOpenLayer() {
             if (earlier->color != tint) {
                 earlier->tinted = tintedShadow(earlier->alpha, qcolor(c));
                 earlier->color = tint;
+                counts().shadowBytes += earlier->tinted.sizeInBytes();
             }
             shadow = earlier->tinted;
             shadowDrawn = read.size();
@@ -3987,6 +4017,7 @@ void QPainterCanvas::endOpenLayer() {
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(alpha.width()) * alpha.height();
+            counts().shadowBytes += alpha.sizeInBytes() + shadow.sizeInBytes();
         } else if (layer->resizing && !layer->settling && !before && read == part && reductionInMotion(sigma) > 1) {
             // While an animation resizes the layer its shadow is made smaller (and not kept: the next frame's
             // differs), then drawn larger; the first frame at rest makes it whole. Only a shadow cast whole: a part
@@ -3996,12 +4027,14 @@ void QPainterCanvas::endOpenLayer() {
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(shadow.width()) * shadow.height();
+            counts().shadowBytes += shadow.sizeInBytes();
         } else {
             // Only the part is kept: the blur around it is made as far as the part reads it.
             shadow = blurredShadow(read.size(), inset, *source, from, qcolor(c), sigma, part.translated(-read.topLeft()));
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
+            counts().shadowBytes += shadow.sizeInBytes();
             // A part made again around a change goes into the shadow kept alone.
             if (!before && !movesEachFrame && !castOnce) blurCache().add(key, shadow);
             if (byAlpha) {
@@ -4015,12 +4048,15 @@ void QPainterCanvas::endOpenLayer() {
             // (the blur cache, this frame's shadow) shares it.
             if (!reached.isEmpty()) {
                 QImage merged = std::move(layer->shadowBefore->shadow);
+                // Both kept as alpha alone, or both as pixels.
+                if (!shadow.isNull() && merged.format() != shadow.format()) merged = asPixels(merged), shadow = asPixels(shadow);
                 const QPoint origin = before->shadowAt.toPoint();
                 clear(merged, reached.translated(-origin));
                 const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - origin;
                 const WritableRows rows(merged);
+                const std::size_t pixel = std::size_t(merged.depth() / 8);
                 for (int y = 0; !remade.isEmpty() && y < shadow.height(); ++y)
-                    std::memcpy(rows[at.y() + y] + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
+                    std::memcpy(rows[at.y() + y] + std::size_t(at.x()) * pixel, shadow.constScanLine(y), std::size_t(shadow.width()) * pixel);
                 shadow = std::move(merged);
             }
             shadowAt = before->shadowAt - QPointF(parent.offset);
@@ -4077,6 +4113,9 @@ void QPainterCanvas::endOpenLayer() {
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
                                const QTransform* move, QSize shadowDrawn) {
     const bool scaledShadow = shadow && !shadowDrawn.isEmpty() && shadowDrawn != shadow->size();
+    // Resampled, a shadow kept as alpha alone is drawn from its pixels, as Qt resamples those.
+    QImage shadowPixels;
+    if (shadow && (move || scaledShadow) && shadow->format() == QImage::Format_Alpha8) shadow = &(shadowPixels = asPixels(*shadow));
     const QRectF shadowArea = shadow ? QRectF(shadowAt, QSizeF(scaledShadow ? shadowDrawn : shadow->size())) : QRectF();
     const auto drawShadow = [&](QPainter& p) {
         if (!scaledShadow) return p.drawImage(shadowAt, *shadow);
