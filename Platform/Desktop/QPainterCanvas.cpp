@@ -648,8 +648,8 @@ public:
     }
     // Whether the tint is black at some alpha, whose pixels hold nothing but alpha.
     bool black() const { return (m_tint & 0xFFFFFF) == 0; }
-    // `count` pixels of `d` tinted by the alpha of those of `s`.
-    void cast(std::uint32_t* d, const std::uint32_t* s, int count) const {
+    // `count` pixels of `d` tinted by the alpha of those of `s`: pixels, or alpha bytes.
+    template <class Pixel> void cast(std::uint32_t* d, const Pixel* s, int count) const {
         int x = 0;
 #if defined(__SSE2__)
         if (black()) {
@@ -661,23 +661,7 @@ public:
             }
         }
 #endif
-        for (; x < count; ++x) d[x] = m_tinted[s[x] >> 24];
-    }
-    // `count` pixels of `d` tinted by the alpha bytes `s`.
-    void castFromAlpha(std::uint32_t* d, const std::uint8_t* s, int count) const {
-        int x = 0;
-#if defined(__SSE2__)
-        if (black()) {
-            const __m128i zero = _mm_setzero_si128();
-            for (; x + 8 <= count; x += 8) {
-                __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)), zero);
-                t = _mm_slli_epi16(shadedLanes(t), 8);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(zero, t));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(zero, t));
-            }
-        }
-#endif
-        for (; x < count; ++x) d[x] = m_tinted[s[x]];
+        for (; x < count; ++x) d[x] = m_tinted[alphaOf(s[x])];
     }
     // The alpha bytes of what `cast` gives.
     void castAlpha(std::uint8_t* d, const std::uint32_t* s, int count) const {
@@ -689,6 +673,8 @@ public:
     }
 
 private:
+    static std::uint32_t alphaOf(std::uint32_t pixel) { return pixel >> 24; }
+    static std::uint32_t alphaOf(std::uint8_t alpha) { return alpha; }
 #if defined(__SSE2__)
     // The tint's alpha times eight pixels' alpha, rounded as byteMul rounds it, in sixteen-bit lanes, which hold each
     // product with room to round.
@@ -696,6 +682,9 @@ private:
         __m128i t = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 24),
                                     _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4)), 24));
         return shadedLanes(t);
+    }
+    __m128i shaded(const std::uint8_t* s) const {
+        return shadedLanes(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), _mm_setzero_si128()));
     }
     // The tint's alpha times eight alphas in sixteen-bit lanes.
     __m128i shadedLanes(__m128i t) const {
@@ -968,7 +957,7 @@ void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint un
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* d = rows.pixels(y);
         if (alphaUnder) {
-            black.castFromAlpha(d + area.left(), under.constScanLine(y - underAt.y()) - underAt.x() + area.left(), area.width());
+            black.cast(d + area.left(), under.constScanLine(y - underAt.y()) - underAt.x() + area.left(), area.width());
             if (y < landing.top() || y > landing.bottom()) continue;
             const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
             const int x = landing.left();
@@ -1646,6 +1635,10 @@ ScreenFrame& screenFrame() {
 
 // The same pixels blurred the same way give the same pixels: shadows and glass under content that did not
 // change between frames are blurred once.
+// The room a kept blur or shadow takes within the caches' bounds: its pixels at four bytes each, whether it is kept as
+// alpha alone or not, so that the caches keep what they kept before, in less memory.
+qsizetype shadowRoom(const QImage& image) { return qsizetype(image.width()) * image.height() * 4; }
+
 class BlurCache {
 public:
     std::optional<QImage> find(const Digest& key) {
@@ -1653,7 +1646,7 @@ public:
             if (e.key == key) {
                 // Found by a later frame than the one that made it: what a still island draws again.
                 if (!e.foundAgain && e.used < m_frameBegan) {
-                    m_unproven -= e.image.sizeInBytes();
+                    m_unproven -= shadowRoom(e.image);
                     e.foundAgain = true;
                 }
                 e.used = ++m_clock;
@@ -1668,14 +1661,15 @@ public:
         ++QPainterCanvas::counts().blursKept;
         m_entries.push_back({ key, image, ++m_clock, cacheNow(), screenFrame() });
         m_bytes += image.sizeInBytes();
-        m_unproven += image.sizeInBytes();
-        m_added.front() += image.sizeInBytes();
+        m_room += shadowRoom(image);
+        m_unproven += shadowRoom(image);
+        m_added.front() += shadowRoom(image);
         // What moving content blurs is made anew each frame: such images are held by the canvas that made them and
         // the three drawn after it (a panel's frame, and within one each glass's canvas for what lies behind it),
         // and past that within a few megabytes, for later frames that may draw the same pixels.
         const qsizetype recent = std::accumulate(m_added.begin(), m_added.end(), qsizetype(0));
         dropUnprovenBeyond(std::max(unprovenKept, recent), m_frameBegan);
-        while (m_bytes > kept && m_entries.size() > 1)
+        while (m_room > kept && m_entries.size() > 1)
             erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; }));
     }
     // A canvas was drawn (a panel's frame, or what lies behind a glass within one): what the next one blurs may
@@ -1698,8 +1692,7 @@ public:
             const std::uint64_t unused = it->foundAgain ? framesShown : 1;
             const bool drawnOver = s.number + unused <= frame.number && frame.region.contains(s.region);
             if (s.target == frame.target && (drawnOver || (!it->foundAgain && s.number + framesShown <= frame.number))) {
-                m_bytes -= it->image.sizeInBytes();
-                if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
+                forget(*it);
                 it = m_entries.erase(it);
             } else {
                 ++it;
@@ -1712,6 +1705,7 @@ public:
         m_entries.clear();
         m_entries.shrink_to_fit();
         m_bytes = 0;
+        m_room = 0;
         m_unproven = 0;
     }
     double oldest() const {
@@ -1723,8 +1717,7 @@ public:
         const qsizetype had = m_bytes;
         std::erase_if(m_entries, [&](const auto& e) {
             if (e.usedAt >= before) return false;
-            m_bytes -= e.image.sizeInBytes();
-            if (!e.foundAgain) m_unproven -= e.image.sizeInBytes();
+            forget(e);
             return true;
         });
         return had - m_bytes;
@@ -1752,9 +1745,13 @@ private:
         }
     }
     void erase(std::vector<Entry>::iterator it) {
-        m_bytes -= it->image.sizeInBytes();
-        if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
+        forget(*it);
         m_entries.erase(it);
+    }
+    void forget(const Entry& e) {
+        m_bytes -= e.image.sizeInBytes();
+        m_room -= shadowRoom(e.image);
+        if (!e.foundAgain) m_unproven -= shadowRoom(e.image);
     }
     static constexpr qsizetype kept = qsizetype(48) << 20;
     static constexpr std::uint64_t framesShown = 3;
@@ -1765,6 +1762,7 @@ private:
     std::uint64_t m_frameBegan { 0 };
     std::uint64_t m_shownBegan { 0 };  // when the panel's frame being drawn began
     qsizetype m_bytes { 0 };
+    qsizetype m_room { 0 };  // what the bounds weigh: see shadowRoom
     qsizetype m_unproven { 0 };
     std::array<qsizetype, 4> m_added {};  // by this canvas and the three before
 };
@@ -1793,11 +1791,11 @@ public:
     // `moving`: cast by a layer drawn anew frame after frame, whose shadows seldom come again: noted, not kept.
     void add(const Digest& key, const QImage& image, bool moving) {
         if (!keepsImages() || !seenBefore(key) || moving) return;
-        const qsizetype size = image.sizeInBytes();
-        if (bytes() + size > kept) {
-            if (bytes(true) + size > kept) return;
+        const qsizetype size = shadowRoom(image);
+        if (roomTaken() + size > kept) {
+            if (roomTaken(true) + size > kept) return;
             // Those kept first go first.
-            for (auto it = m_entries.begin(); bytes() + size > kept;)
+            for (auto it = m_entries.begin(); roomTaken() + size > kept;)
                 it = it->foundAgain ? it + 1 : m_entries.erase(it);
         }
         m_entries.push_back({ key, image, cacheNow() });
@@ -1828,6 +1826,11 @@ private:
         double usedAt;
         bool foundAgain { false };
     };
+    qsizetype roomTaken(bool foundAgain = false) const {
+        qsizetype n = 0;
+        for (const Entry& e : m_entries) n += !foundAgain || e.foundAgain ? shadowRoom(e.image) : 0;
+        return n;
+    }
     // Alphas cast before, in slots of fixed room: one whose slot another took since is met anew.
     bool seenBefore(const Digest& key) {
         std::uint64_t& slot = m_seen[key.a % m_seen.size()];
@@ -2123,7 +2126,7 @@ QImage tintedShadow(const QImage& alpha, const QColor& color) {
     QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
     const ShadowTint tint(color);
     const WritableRows rows(out);
-    for (int y = 0; y < alpha.height(); ++y) tint.castFromAlpha(rows.pixels(y), alpha.constScanLine(y), alpha.width());
+    for (int y = 0; y < alpha.height(); ++y) tint.cast(rows.pixels(y), alpha.constScanLine(y), alpha.width());
     return out;
 }
 QImage asPixels(const QImage& shadow) { return shadow.format() == QImage::Format_Alpha8 ? tintedShadow(shadow, Qt::black) : shadow; }
