@@ -860,16 +860,21 @@ bool hasWideRegisters() {
 
 // Eight pixels of `over` at a time over those of `under` into `d`, as fadeSpan blends a fade's end over its shadow;
 // eight opaque ones are copied, and under eight clear ones what is under them. Returns how many of `count` pixels it did.
-__attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::uint32_t* over, const std::uint32_t* under, int count) {
+// Either side may be pixels, or the alpha bytes of a black shadow kept as alpha alone.
+__attribute__((target("avx2"))) inline __m256i wideRow(const std::uint32_t* row, int x) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)); }
+__attribute__((target("avx2"))) inline __m256i wideRow(const std::uint8_t* alpha, int x) {
+    return _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + x))), 24);
+}
+template <class Over, class Under> __attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const Over* over, const Under* under, int count) {
     const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
     int x = 0;
     for (; x + 8 <= count; x += 8) {
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x));
+        const __m256i o = wideRow(over, x);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(o, opaque), opaque)) == -1) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), o);
             continue;
         }
-        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+        const __m256i u = wideRow(under, x);
         if (_mm256_testz_si256(o, o)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), u);
             continue;
@@ -880,7 +885,34 @@ __attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::ui
     }
     return x;
 }
+
+__attribute__((target("avx2"))) int blackFromAlphaWide(std::uint32_t* d, const std::uint8_t* s, int count) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), wideRow(s, x));
+    return x;
+}
 #endif
+
+// `count` pixels of `d` black at the alpha bytes `s`: a black shadow kept as alpha alone, as the pixels it stands for.
+void blackFromAlpha(std::uint32_t* d, const std::uint8_t* s, int count) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (hasWideRegisters()) x = blackFromAlphaWide(d, s, count);
+#endif
+#if defined(__SSE2__)
+    // Sixteen at a time: each byte unpacked under three clear ones.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i lo = _mm_unpacklo_epi8(zero, v), hi = _mm_unpackhi_epi8(zero, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(zero, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(zero, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 8), _mm_unpacklo_epi16(zero, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 12), _mm_unpackhi_epi16(zero, hi));
+    }
+#endif
+    for (; x < count; ++x) d[x] = std::uint32_t(s[x]) << 24;
+}
 
 // `count` pixels of a fade into `d`, from the rows of the two images and the two shadows (null where one does not
 // reach): see fadePixel. Over blank pixels (`blank`), what is there is not read.
@@ -924,6 +956,42 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
         d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
 }
 
+// A shadow kept as alpha alone drawn into `target` in source or source-over mode at full opacity, as the
+// painter draws the black pixels it stands for, a row written out at a time. False, with nothing done, for another
+// case (see landingWithin).
+bool drawAlphaShadow(const QPainter& painter, QImage* target, const QImage& shadow, QPointF at) {
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    if (!target || shadow.format() != QImage::Format_Alpha8 || painter.opacity() != 1
+        || (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source))
+        return false;
+    // The painter places an image at the nearest whole pixel.
+    const QPoint origin(qRound(at.x()), qRound(at.y()));
+    const std::optional<QRect> landing = landingWithin(painter, *target, QRect(origin, shadow.size()));
+    if (!landing) return false;
+    const int w = landing->width();
+    const WritableRows rows(*target);
+    for (int y = landing->top(); y <= landing->bottom(); ++y) {
+        const std::uint8_t* alpha = shadow.constScanLine(y - origin.y()) + landing->left() - origin.x();
+        std::uint32_t* d = rows.pixels(y) + landing->left();
+        if (mode == QPainter::CompositionMode_Source) {
+            blackFromAlpha(d, alpha, w);
+            continue;
+        }
+        int x = 0;
+#if defined(__x86_64__)
+        if (hasWideRegisters()) x = overSpanWide(d, alpha, d, w);
+#endif
+        // The rest, a few pixels at a time, as fadeSpan blends an image over what is there.
+        for (int n = 0; x < w; x += n) {
+            std::uint32_t h[64];
+            n = std::min(w - x, 64);
+            blackFromAlpha(h, alpha + x, n);
+            fadeSpan(d + x, n, h, nullptr, nullptr, nullptr, 0, 255, false, false);
+        }
+    }
+    return true;
+}
+
 // Pixels placed at `placed` of `target` drawn over it as the painter draws an image in source-over mode at full
 // opacity, without its own setting up of an image's drawing: `rowAt(y)` gives row y of them. False, with nothing
 // done, as for blendWithin.
@@ -953,15 +1021,29 @@ void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint un
     const QRect landing = QRect(overAt, from.size()) & area;
     const WritableRows rows(target);
     const bool alphaUnder = under.format() == QImage::Format_Alpha8;
-    const ShadowTint black(Qt::black);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* d = rows.pixels(y);
         if (alphaUnder) {
-            black.cast(d + area.left(), under.constScanLine(y - underAt.y()) - underAt.x() + area.left(), area.width());
-            if (y < landing.top() || y > landing.bottom()) continue;
+            const std::uint8_t* a = under.constScanLine(y - underAt.y()) - underAt.x();
+            if (y < landing.top() || y > landing.bottom()) {
+                blackFromAlpha(d + area.left(), a + area.left(), area.width());
+                continue;
+            }
+            blackFromAlpha(d + area.left(), a + area.left(), landing.left() - area.left());
+            blackFromAlpha(d + landing.right() + 1, a + landing.right() + 1, area.right() - landing.right());
             const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
-            const int x = landing.left();
-            fadeSpan(d + x, landing.width(), o + x, nullptr, d + x, nullptr, 0, 255, true, false);
+            int x = landing.left();
+            const int end = landing.right() + 1;
+#if defined(__x86_64__)
+            if (hasWideRegisters()) x += overSpanWide(d + x, o + x, a + x, end - x);
+#endif
+            // The rest, a few pixels of the row at a time, as fadeSpan blends an image over its shadow over blank pixels.
+            for (int n = 0; x < end; x += n) {
+                std::uint32_t h[64];
+                n = std::min(end - x, 64);
+                blackFromAlpha(h, a + x, n);
+                fadeSpan(d + x, n, o + x, nullptr, h, nullptr, 0, 255, true, false);
+            }
             continue;
         }
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
@@ -2120,16 +2202,23 @@ QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& f
     return wanted == shadow.rect() ? shadow : shadow.copy(wanted);
 }
 
-// A black shadow kept as alpha alone tinted `color`, as a shadow cast in that colour is; in black, the same shadow
-// for what reads it as pixels.
+// A black shadow kept as alpha alone tinted `color`, as a shadow cast in that colour is.
 QImage tintedShadow(const QImage& alpha, const QColor& color) {
-    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    // Every pixel is written: a block a frame gave back serves, its pages mapped already.
+    QImage out = PixelBlocks::image(alpha.size());
     const ShadowTint tint(color);
     const WritableRows rows(out);
     for (int y = 0; y < alpha.height(); ++y) tint.cast(rows.pixels(y), alpha.constScanLine(y), alpha.width());
     return out;
 }
-QImage asPixels(const QImage& shadow) { return shadow.format() == QImage::Format_Alpha8 ? tintedShadow(shadow, Qt::black) : shadow; }
+// A shadow kept as alpha alone as the black pixels it stands for, for what reads it as pixels; another as it is.
+QImage asPixels(const QImage& shadow) {
+    if (shadow.format() != QImage::Format_Alpha8) return shadow;
+    QImage out = PixelBlocks::image(shadow.size());
+    const WritableRows rows(out);
+    for (int y = 0; y < shadow.height(); ++y) blackFromAlpha(rows.pixels(y), shadow.constScanLine(y), shadow.width());
+    return out;
+}
 
 // How far a layer's blur and shadow carry its pixels, in its parent's units.
 double styleSpread(const LayerStyle& s) {
@@ -3319,6 +3408,13 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer->style = style;
         layer->offset = parent.offset;
         kept->drawnAnew = 0;
+        // Moved, its shadow is resampled frame after frame from its pixels: a shadow kept as alpha alone is written
+        // out once, in its place.
+        if (moved && kept->shadow.format() == QImage::Format_Alpha8) {
+            const qsizetype had = kept->bytes();
+            kept->shadow = asPixels(kept->shadow);
+            keptLayers().resized(*kept, had);
+        }
         layer->reused = *kept;  // its images are shared, not copied
         layer->moved = moved;
         m_surfaces.push_back(std::move(layer));
@@ -4202,7 +4298,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     if (limited) p.setClipRect(*surface.limit, Qt::IntersectClip);
     if (shadow) {
         if (copied || shadowReplaces) p.setCompositionMode(QPainter::CompositionMode_Source);
-        drawShadow(p);
+        if (scaledShadow || !drawAlphaShadow(p, surface.activeImage(), *shadow, shadowAt)) drawShadow(p);
     }
     const bool copy = copied && !shadow;
     if (!source.isNull() && !(((copy && !clipsLayer) || (s.blendMode == BlendMode::plusLighter && !surface.activeClips().back())) && blendWithin(p, *surface.activeImage(), source, from, at, copy))) {
