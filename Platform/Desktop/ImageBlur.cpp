@@ -617,22 +617,6 @@ std::optional<Plane> blurAlphaPlane(int w, int h, const std::array<int, 3>* boxe
     return Plane { plane, w };
 }
 
-// `count` pixels of alpha `from` and clear colour.
-void expandAlpha(std::uint32_t* to, const std::uint8_t* from, int count) {
-    int x = 0;
-#if defined(__SSE2__)
-    // Sixteen at a time: each byte unpacked under three clear ones.
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 16 <= count; x += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        const __m128i words[2] = { _mm_unpacklo_epi8(zero, v), _mm_unpackhi_epi8(zero, v) };
-        for (int i = 0; i < 4; ++i)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x + 4 * i), i % 2 ? _mm_unpackhi_epi16(zero, words[i / 2]) : _mm_unpacklo_epi16(zero, words[i / 2]));
-    }
-#endif
-    for (; x < count; ++x) to[x] = std::uint32_t(from[x]) << 24;
-}
-
 // The averages of `blocks` runs of `r` column sums in a row, from `columns` on, into `to`.
 template <int R, class Average> void sumWholeBlocksOf(std::uint8_t* to, const std::uint32_t* columns, int blocks, int r, const Average& average) {
     const int n = R ? R : r;
@@ -663,15 +647,15 @@ __attribute__((target_clones("avx2", "default"))) void alphaDown(std::uint32_t* 
         for (int x = 0; x < count; ++x) to[x] = from[x] >> 24;
 }
 
-// The `target` pixels of an image of `part`'s size standing at `at`: `row(y, pixels)` writes row y's (`pixels` indexed
-// by the whole image's x), or clear where there is none.
-void writeAlpha(QImage& out, QPoint at, const QRect& target, const std::function<void(int, std::uint32_t*)>& row) {
+// The `target` bytes of an alpha image of `part`'s size standing at `at`: `row(y, bytes)` writes row y's (`bytes`
+// indexed by the whole image's x), or clear where there is none.
+void writeAlpha(QImage& out, QPoint at, const QRect& target, const std::function<void(int, std::uint8_t*)>& row) {
     const qsizetype bytesPerLine = out.bytesPerLine();
     uchar* bits = out.bits();
     for (int y = target.top(); y <= target.bottom(); ++y) {
-        auto* pixels = reinterpret_cast<std::uint32_t*>(bits + (y - at.y()) * bytesPerLine) - at.x();
-        if (row) row(y, pixels);
-        else std::memset(pixels + target.left(), 0, std::size_t(target.width()) * 4);
+        std::uint8_t* bytes = bits + (y - at.y()) * bytesPerLine - at.x();
+        if (row) row(y, bytes);
+        else std::memset(bytes + target.left(), 0, std::size_t(target.width()));
     }
 }
 
@@ -871,15 +855,15 @@ void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, 
     thread_local std::vector<std::uint8_t> betweens[2];
     for (auto& b : betweens) b.assign(std::size_t(sw) + 1, 0);
     int now = 0;
-    const std::uint32_t* before = nullptr;
-    writeAlpha(out, at, target, [&](int y, std::uint32_t* pixels) {
+    const std::uint8_t* before = nullptr;
+    writeAlpha(out, at, target, [&](int y, std::uint8_t* pixels) {
         const std::uint8_t* t = from.bytes + std::ptrdiff_t(down.points[std::size_t(y)]) * from.stride;
         const std::uint32_t dy = std::uint32_t(down.weights[std::size_t(y)]);
         std::uint8_t* v = betweens[now].data();
         if (dy) betweenRows(v, t, t + from.stride, sw, dy);
         else std::memcpy(v, t, std::size_t(sw));
         if (before && std::memcmp(v, betweens[now ^ 1].data(), std::size_t(sw)) == 0) {
-            std::memcpy(pixels + target.left(), before + target.left(), std::size_t(target.width()) * 4);
+            std::memcpy(pixels + target.left(), before + target.left(), std::size_t(target.width()));
             before = pixels;
             return;
         }
@@ -892,14 +876,14 @@ void scaleUpAsQtDoes(const Plane& from, QSize reduced, QSize full, QImage& out, 
                 // The spans on while the bytes they read stay equal.
                 std::size_t e = s + 1;
                 while (e < spans.size() && v[spans[e].column + 1] == a && v[spans[e].column] == a) ++e;
-                std::fill(pixels + first.x0, pixels + spans[e - 1].x1 + 1, a << 24);
+                std::fill(pixels + first.x0, pixels + spans[e - 1].x1 + 1, std::uint8_t(a));
                 s = e;
                 continue;
             }
             const std::uint32_t b = v[first.column + 1];
             for (int x = first.x0; x <= first.x1; ++x) {
                 const std::uint32_t dx = std::uint32_t(across.weights[std::size_t(x)]);
-                pixels[x] = ((a * (256 - dx) + b * dx) >> 8) << 24;
+                pixels[x] = std::uint8_t((a * (256 - dx) + b * dx) >> 8);
             }
             ++s;
         }
@@ -1081,17 +1065,17 @@ void blurImagePart(QImage& image, double sigma, const QRect& part) {
 }
 
 QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRows& alphaRow) {
-    QImage out = PixelBlocks::image(part.size());
+    QImage out = PixelBlocks::alphaImage(part.size());
     const QRect target = part & QRect(QPoint(0, 0), size);
-    if (target != part) out.fill(Qt::transparent);
+    if (target != part) out.fill(0);
     if (target.isEmpty()) return out;
     const int reduction = reductionFor(sigma);
     if (sigma < 0.3 || reduction == 1 || size.width() < 4 * reduction || size.height() < 4 * reduction) {
         const std::array<int, 3> boxes = imageBlurBoxes(sigma);
         const std::optional<Plane> plane = blurAlphaPlane(size.width(), size.height(), sigma < 0.3 ? nullptr : &boxes, target, alphaRow);
-        writeAlpha(out, part.topLeft(), target, plane ? [&](int y, std::uint32_t* row) {
-            expandAlpha(row + target.left(), plane->bytes + y * plane->stride + target.left(), target.width());
-        } : std::function<void(int, std::uint32_t*)>());
+        writeAlpha(out, part.topLeft(), target, plane ? [&](int y, std::uint8_t* row) {
+            std::memcpy(row + target.left(), plane->bytes + y * plane->stride + target.left(), std::size_t(target.width()));
+        } : std::function<void(int, std::uint8_t*)>());
         return out;
     }
     // As blurImage makes a wide blur: scaled down as Qt scales smoothly, blurred there and scaled back, here the

@@ -32,7 +32,8 @@ QImage reducedBlurPart(const QImage& image, const QRect& area, double sigma, con
 using AlphaRows = std::function<void(int y, std::uint8_t* row)>;
 
 // What `blurImagePart` gives in `part` of an image of `size` whose colour channels are clear and whose alpha
-// `alphaRow` writes, as an image of `part`'s size: made from the alpha alone, with no image of the whole size.
+// `alphaRow` writes, as an alpha image (QImage::Format_Alpha8) of `part`'s size, the colour being clear: made from
+// the alpha alone, with no image of the whole size.
 QImage blurAlphaPart(QSize size, double sigma, const QRect& part, const AlphaRows& alphaRow);
 
 // The alpha of `source`'s pixels in `read` averaged over blocks of `r` × `r`, into `to` (`size`, rows its width

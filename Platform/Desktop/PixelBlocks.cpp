@@ -139,14 +139,28 @@ PixelBlocks::Block PixelBlocks::take(std::size_t bytes) {
     return Block(pool().take(bytes));
 }
 
-QImage PixelBlocks::image(QSize size) {
-    const std::size_t line = std::size_t(std::max(0, size.width())) * 4;
-    const std::size_t bytes = line * std::size_t(std::max(0, size.height()));
-    if (bytes < keptFrom) return QImage(size, QImage::Format_ARGB32_Premultiplied);
-    Block block = take(bytes);
+namespace {
+
+// `format` rows `line` bytes apart, in a block for `bytes` (at least what they take).
+QImage imageInBlock(QSize size, std::size_t line, QImage::Format format, std::size_t bytes) {
+    if (bytes < keptFrom) return QImage(size, format);
+    PixelBlocks::Block block = PixelBlocks::take(bytes);
     std::uint8_t* at = block.release();
-    return QImage(at, size.width(), size.height(), qsizetype(line), QImage::Format_ARGB32_Premultiplied,
-                  [](void* b) { Give {}(static_cast<std::uint8_t*>(b)); }, at);
+    return QImage(at, size.width(), size.height(), qsizetype(line), format, [](void* b) { PixelBlocks::Give {}(static_cast<std::uint8_t*>(b)); }, at);
+}
+
+std::size_t pixelBytes(QSize size) { return std::size_t(std::max(0, size.width())) * 4 * std::size_t(std::max(0, size.height())); }
+
+}
+
+QImage PixelBlocks::image(QSize size) {
+    return imageInBlock(size, std::size_t(std::max(0, size.width())) * 4, QImage::Format_ARGB32_Premultiplied, pixelBytes(size));
+}
+
+// Its rows a whole number of words long, as QImage makes its own, in a block taken as for the pixels it stands for:
+// the blocks stay those the frames' other images find, and only the pages its bytes are written in are mapped.
+QImage PixelBlocks::alphaImage(QSize size) {
+    return imageInBlock(size, (std::size_t(std::max(0, size.width())) + 3) & ~std::size_t(3), QImage::Format_Alpha8, pixelBytes(size));
 }
 
 void PixelBlocks::frameEnded(double now) {

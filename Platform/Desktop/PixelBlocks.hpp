@@ -45,6 +45,9 @@ public:
     static Block take(std::size_t bytes);
     // An uninitialised ARGB32 premultiplied image of `size` in such a block: pixels to be written before read.
     static QImage image(QSize size);
+    // The same of an 8-bit alpha image, for what holds nothing but alpha (a black shadow): a quarter of the bytes
+    // written, in a block of the size `image` would take.
+    static QImage alphaImage(QSize size);
 
     // A panel's frame was drawn at `now` (seconds): blocks none of the frames of the last second of drawing took go.
     static void frameEnded(double now);

@@ -147,13 +147,13 @@ std::optional<QRect> onPixels(const QPainter& p, const Path& path, const QRectF&
     return pixels;
 }
 
-// The smallest rectangle of `from` (within a 32-bit image) that holds every pixel there that is not clear; empty
-// when all are clear.
-QRect inkBounds(const QImage& image, QRect from) {
+// The smallest rectangle of `from` (within a 32-bit image, or an alpha one of bytes) that holds every pixel there
+// that is not clear; empty when all are clear.
+template <class Pixel> QRect inkBoundsOf(const QImage& image, QRect from) {
     from &= image.rect();
     int left = from.right() + 1, right = from.left() - 1, top = from.bottom() + 1, bottom = from.top() - 1;
     for (int y = from.top(); y <= from.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        const auto* row = reinterpret_cast<const Pixel*>(image.constScanLine(y));
         int x = from.left();
         while (x <= from.right() && !row[x]) ++x;
         if (x > from.right()) continue;
@@ -165,6 +165,9 @@ QRect inkBounds(const QImage& image, QRect from) {
         bottom = y;
     }
     return top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+QRect inkBounds(const QImage& image, QRect from) {
+    return image.format() == QImage::Format_Alpha8 ? inkBoundsOf<std::uint8_t>(image, from) : inkBoundsOf<std::uint32_t>(image, from);
 }
 
 // Small curved shapes that the same content makes alike (a symbol's) in one colour, at one scale and at one offset
@@ -621,7 +624,7 @@ void applyMask(QImage& image, const QImage& mask, const QRect& area) {
 // inkBounds, or all of `from` for an image too large to read through in a frame or of another format.
 QRect inkedWithin(const QImage& image, QRect from) {
     from &= image.rect();
-    if (image.depth() != 32 || qint64(from.width()) * from.height() > (qint64(1) << 14)) return from;
+    if ((image.depth() != 32 && image.format() != QImage::Format_Alpha8) || qint64(from.width()) * from.height() > (qint64(1) << 14)) return from;
     return inkBounds(image, from);
 }
 
@@ -645,8 +648,8 @@ public:
     }
     // Whether the tint is black at some alpha, whose pixels hold nothing but alpha.
     bool black() const { return (m_tint & 0xFFFFFF) == 0; }
-    // `count` pixels of `d` tinted by the alpha of those of `s`.
-    void cast(std::uint32_t* d, const std::uint32_t* s, int count) const {
+    // `count` pixels of `d` tinted by the alpha of those of `s`: pixels, or alpha bytes.
+    template <class Pixel> void cast(std::uint32_t* d, const Pixel* s, int count) const {
         int x = 0;
 #if defined(__SSE2__)
         if (black()) {
@@ -658,7 +661,7 @@ public:
             }
         }
 #endif
-        for (; x < count; ++x) d[x] = m_tinted[s[x] >> 24];
+        for (; x < count; ++x) d[x] = m_tinted[alphaOf(s[x])];
     }
     // The alpha bytes of what `cast` gives.
     void castAlpha(std::uint8_t* d, const std::uint32_t* s, int count) const {
@@ -670,12 +673,21 @@ public:
     }
 
 private:
+    static std::uint32_t alphaOf(std::uint32_t pixel) { return pixel >> 24; }
+    static std::uint32_t alphaOf(std::uint8_t alpha) { return alpha; }
 #if defined(__SSE2__)
     // The tint's alpha times eight pixels' alpha, rounded as byteMul rounds it, in sixteen-bit lanes, which hold each
     // product with room to round.
     __m128i shaded(const std::uint32_t* s) const {
         __m128i t = _mm_packs_epi32(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 24),
                                     _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4)), 24));
+        return shadedLanes(t);
+    }
+    __m128i shaded(const std::uint8_t* s) const {
+        return shadedLanes(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), _mm_setzero_si128()));
+    }
+    // The tint's alpha times eight alphas in sixteen-bit lanes.
+    __m128i shadedLanes(__m128i t) const {
         t = _mm_mullo_epi16(t, _mm_set1_epi16(short(m_tint >> 24)));
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
     }
@@ -684,20 +696,8 @@ private:
     std::array<std::uint32_t, 256> m_tinted;
 };
 
-// `color` where `source`'s `from` pixels, placed at `at` of `shadow`, have alpha, scaled by it: the painter's
-// copy of them followed by a source-in fill of the color, byte for byte, in one pass of the calling thread.
-void castShadow(QImage& shadow, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
-    const QRect r = QRect(at, from.size()) & shadow.rect();
-    if (r.isEmpty()) return;
-    const ShadowTint tint(color);
-    const WritableRows rows(shadow);
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto* s = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y - at.y() + from.top())) - at.x() + from.left();
-        tint.cast(rows.pixels(y) + r.left(), s + r.left(), r.width());
-    }
-}
-
-// A clear image of `size` with the shadow castShadow casts in it: each pixel written once.
+// A clear image of `size` with `color` where `source`'s `from` pixels, placed at `at`, have alpha, scaled by it (the
+// painter's copy of them followed by a source-in fill of the color, byte for byte): each pixel written once.
 QImage castShadowImage(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color) {
     QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
     const QRect r = QRect(at, from.size()) & shadow.rect();
@@ -860,16 +860,21 @@ bool hasWideRegisters() {
 
 // Eight pixels of `over` at a time over those of `under` into `d`, as fadeSpan blends a fade's end over its shadow;
 // eight opaque ones are copied, and under eight clear ones what is under them. Returns how many of `count` pixels it did.
-__attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::uint32_t* over, const std::uint32_t* under, int count) {
+// Either side may be pixels, or the alpha bytes of a black shadow kept as alpha alone.
+__attribute__((target("avx2"))) inline __m256i wideRow(const std::uint32_t* row, int x) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)); }
+__attribute__((target("avx2"))) inline __m256i wideRow(const std::uint8_t* alpha, int x) {
+    return _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + x))), 24);
+}
+template <class Over, class Under> __attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const Over* over, const Under* under, int count) {
     const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(int(0xFF000000u));
     int x = 0;
     for (; x + 8 <= count; x += 8) {
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x));
+        const __m256i o = wideRow(over, x);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(o, opaque), opaque)) == -1) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), o);
             continue;
         }
-        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + x));
+        const __m256i u = wideRow(under, x);
         if (_mm256_testz_si256(o, o)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), u);
             continue;
@@ -880,7 +885,34 @@ __attribute__((target("avx2"))) int overSpanWide(std::uint32_t* d, const std::ui
     }
     return x;
 }
+
+__attribute__((target("avx2"))) int blackFromAlphaWide(std::uint32_t* d, const std::uint8_t* s, int count) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), wideRow(s, x));
+    return x;
+}
 #endif
+
+// `count` pixels of `d` black at the alpha bytes `s`: a black shadow kept as alpha alone, as the pixels it stands for.
+void blackFromAlpha(std::uint32_t* d, const std::uint8_t* s, int count) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (hasWideRegisters()) x = blackFromAlphaWide(d, s, count);
+#endif
+#if defined(__SSE2__)
+    // Sixteen at a time: each byte unpacked under three clear ones.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= count; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i lo = _mm_unpacklo_epi8(zero, v), hi = _mm_unpackhi_epi8(zero, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi16(zero, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi16(zero, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 8), _mm_unpacklo_epi16(zero, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 12), _mm_unpackhi_epi16(zero, hi));
+    }
+#endif
+    for (; x < count; ++x) d[x] = std::uint32_t(s[x]) << 24;
+}
 
 // `count` pixels of a fade into `d`, from the rows of the two images and the two shadows (null where one does not
 // reach): see fadePixel. Over blank pixels (`blank`), what is there is not read.
@@ -924,6 +956,42 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
         d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
 }
 
+// A shadow kept as alpha alone drawn into `target` in source or source-over mode at full opacity, as the
+// painter draws the black pixels it stands for, a row written out at a time. False, with nothing done, for another
+// case (see landingWithin).
+bool drawAlphaShadow(const QPainter& painter, QImage* target, const QImage& shadow, QPointF at) {
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    if (!target || shadow.format() != QImage::Format_Alpha8 || painter.opacity() != 1
+        || (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source))
+        return false;
+    // The painter places an image at the nearest whole pixel.
+    const QPoint origin(qRound(at.x()), qRound(at.y()));
+    const std::optional<QRect> landing = landingWithin(painter, *target, QRect(origin, shadow.size()));
+    if (!landing) return false;
+    const int w = landing->width();
+    const WritableRows rows(*target);
+    for (int y = landing->top(); y <= landing->bottom(); ++y) {
+        const std::uint8_t* alpha = shadow.constScanLine(y - origin.y()) + landing->left() - origin.x();
+        std::uint32_t* d = rows.pixels(y) + landing->left();
+        if (mode == QPainter::CompositionMode_Source) {
+            blackFromAlpha(d, alpha, w);
+            continue;
+        }
+        int x = 0;
+#if defined(__x86_64__)
+        if (hasWideRegisters()) x = overSpanWide(d, alpha, d, w);
+#endif
+        // The rest, a few pixels at a time, as fadeSpan blends an image over what is there.
+        for (int n = 0; x < w; x += n) {
+            std::uint32_t h[64];
+            n = std::min(w - x, 64);
+            blackFromAlpha(h, alpha + x, n);
+            fadeSpan(d + x, n, h, nullptr, nullptr, nullptr, 0, 255, false, false);
+        }
+    }
+    return true;
+}
+
 // Pixels placed at `placed` of `target` drawn over it as the painter draws an image in source-over mode at full
 // opacity, without its own setting up of an image's drawing: `rowAt(y)` gives row y of them. False, with nothing
 // done, as for blendWithin.
@@ -948,11 +1016,36 @@ template <typename Rows> bool overWithin(const QPainter& painter, QImage& target
 
 // `area` of `target` set to `under` (at `underAt`) with `over` (its `from` pixels at `overAt`) blended over it
 // where it lands, as the painter blends: the two images drawn one after the other over blank pixels, in one pass.
+// A shadow kept as alpha alone (black) is written out as it is copied, and the image blended over that.
 void copyUnder(QImage& target, const QRect& area, const QImage& under, QPoint underAt, const QImage& over, const QRect& from, QPoint overAt) {
     const QRect landing = QRect(overAt, from.size()) & area;
     const WritableRows rows(target);
+    const bool alphaUnder = under.format() == QImage::Format_Alpha8;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* d = rows.pixels(y);
+        if (alphaUnder) {
+            const std::uint8_t* a = under.constScanLine(y - underAt.y()) - underAt.x();
+            if (y < landing.top() || y > landing.bottom()) {
+                blackFromAlpha(d + area.left(), a + area.left(), area.width());
+                continue;
+            }
+            blackFromAlpha(d + area.left(), a + area.left(), landing.left() - area.left());
+            blackFromAlpha(d + landing.right() + 1, a + landing.right() + 1, area.right() - landing.right());
+            const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y - overAt.y() + from.top())) - overAt.x() + from.left();
+            int x = landing.left();
+            const int end = landing.right() + 1;
+#if defined(__x86_64__)
+            if (hasWideRegisters()) x += overSpanWide(d + x, o + x, a + x, end - x);
+#endif
+            // The rest, a few pixels of the row at a time, as fadeSpan blends an image over its shadow over blank pixels.
+            for (int n = 0; x < end; x += n) {
+                std::uint32_t h[64];
+                n = std::min(end - x, 64);
+                blackFromAlpha(h, a + x, n);
+                fadeSpan(d + x, n, o + x, nullptr, h, nullptr, 0, 255, true, false);
+            }
+            continue;
+        }
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y - underAt.y())) - underAt.x();
         if (y < landing.top() || y > landing.bottom()) {
             std::memcpy(d + area.left(), u + area.left(), std::size_t(area.width()) * 4);
@@ -971,7 +1064,8 @@ void clear(QImage& image, const QRect& area) {
     const QRect r = area.intersected(image.rect());
     if (r.isEmpty()) return;
     const WritableRows rows(image);
-    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(rows[y] + std::size_t(r.left()) * 4, 0, std::size_t(r.width()) * 4);
+    const std::size_t pixel = std::size_t(image.depth() / 8);
+    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(rows[y] + std::size_t(r.left()) * pixel, 0, std::size_t(r.width()) * pixel);
 }
 
 // Adds the time from its making to its end to one stage's milliseconds in the counts.
@@ -1623,6 +1717,10 @@ ScreenFrame& screenFrame() {
 
 // The same pixels blurred the same way give the same pixels: shadows and glass under content that did not
 // change between frames are blurred once.
+// The room a kept blur or shadow takes within the caches' bounds: its pixels at four bytes each, whether it is kept as
+// alpha alone or not, so that the caches keep what they kept before, in less memory.
+qsizetype shadowRoom(const QImage& image) { return qsizetype(image.width()) * image.height() * 4; }
+
 class BlurCache {
 public:
     std::optional<QImage> find(const Digest& key) {
@@ -1630,7 +1728,7 @@ public:
             if (e.key == key) {
                 // Found by a later frame than the one that made it: what a still island draws again.
                 if (!e.foundAgain && e.used < m_frameBegan) {
-                    m_unproven -= e.image.sizeInBytes();
+                    m_unproven -= shadowRoom(e.image);
                     e.foundAgain = true;
                 }
                 e.used = ++m_clock;
@@ -1645,14 +1743,15 @@ public:
         ++QPainterCanvas::counts().blursKept;
         m_entries.push_back({ key, image, ++m_clock, cacheNow(), screenFrame() });
         m_bytes += image.sizeInBytes();
-        m_unproven += image.sizeInBytes();
-        m_added.front() += image.sizeInBytes();
+        m_room += shadowRoom(image);
+        m_unproven += shadowRoom(image);
+        m_added.front() += shadowRoom(image);
         // What moving content blurs is made anew each frame: such images are held by the canvas that made them and
         // the three drawn after it (a panel's frame, and within one each glass's canvas for what lies behind it),
         // and past that within a few megabytes, for later frames that may draw the same pixels.
         const qsizetype recent = std::accumulate(m_added.begin(), m_added.end(), qsizetype(0));
         dropUnprovenBeyond(std::max(unprovenKept, recent), m_frameBegan);
-        while (m_bytes > kept && m_entries.size() > 1)
+        while (m_room > kept && m_entries.size() > 1)
             erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& x, const auto& y) { return x.used < y.used; }));
     }
     // A canvas was drawn (a panel's frame, or what lies behind a glass within one): what the next one blurs may
@@ -1675,8 +1774,7 @@ public:
             const std::uint64_t unused = it->foundAgain ? framesShown : 1;
             const bool drawnOver = s.number + unused <= frame.number && frame.region.contains(s.region);
             if (s.target == frame.target && (drawnOver || (!it->foundAgain && s.number + framesShown <= frame.number))) {
-                m_bytes -= it->image.sizeInBytes();
-                if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
+                forget(*it);
                 it = m_entries.erase(it);
             } else {
                 ++it;
@@ -1689,6 +1787,7 @@ public:
         m_entries.clear();
         m_entries.shrink_to_fit();
         m_bytes = 0;
+        m_room = 0;
         m_unproven = 0;
     }
     double oldest() const {
@@ -1700,8 +1799,7 @@ public:
         const qsizetype had = m_bytes;
         std::erase_if(m_entries, [&](const auto& e) {
             if (e.usedAt >= before) return false;
-            m_bytes -= e.image.sizeInBytes();
-            if (!e.foundAgain) m_unproven -= e.image.sizeInBytes();
+            forget(e);
             return true;
         });
         return had - m_bytes;
@@ -1729,9 +1827,13 @@ private:
         }
     }
     void erase(std::vector<Entry>::iterator it) {
-        m_bytes -= it->image.sizeInBytes();
-        if (!it->foundAgain) m_unproven -= it->image.sizeInBytes();
+        forget(*it);
         m_entries.erase(it);
+    }
+    void forget(const Entry& e) {
+        m_bytes -= e.image.sizeInBytes();
+        m_room -= shadowRoom(e.image);
+        if (!e.foundAgain) m_unproven -= shadowRoom(e.image);
     }
     static constexpr qsizetype kept = qsizetype(48) << 20;
     static constexpr std::uint64_t framesShown = 3;
@@ -1742,6 +1844,7 @@ private:
     std::uint64_t m_frameBegan { 0 };
     std::uint64_t m_shownBegan { 0 };  // when the panel's frame being drawn began
     qsizetype m_bytes { 0 };
+    qsizetype m_room { 0 };  // what the bounds weigh: see shadowRoom
     qsizetype m_unproven { 0 };
     std::array<qsizetype, 4> m_added {};  // by this canvas and the three before
 };
@@ -1770,11 +1873,11 @@ public:
     // `moving`: cast by a layer drawn anew frame after frame, whose shadows seldom come again: noted, not kept.
     void add(const Digest& key, const QImage& image, bool moving) {
         if (!keepsImages() || !seenBefore(key) || moving) return;
-        const qsizetype size = image.sizeInBytes();
-        if (bytes() + size > kept) {
-            if (bytes(true) + size > kept) return;
+        const qsizetype size = shadowRoom(image);
+        if (roomTaken() + size > kept) {
+            if (roomTaken(true) + size > kept) return;
             // Those kept first go first.
-            for (auto it = m_entries.begin(); bytes() + size > kept;)
+            for (auto it = m_entries.begin(); roomTaken() + size > kept;)
                 it = it->foundAgain ? it + 1 : m_entries.erase(it);
         }
         m_entries.push_back({ key, image, cacheNow() });
@@ -1805,6 +1908,11 @@ private:
         double usedAt;
         bool foundAgain { false };
     };
+    qsizetype roomTaken(bool foundAgain = false) const {
+        qsizetype n = 0;
+        for (const Entry& e : m_entries) n += !foundAgain || e.foundAgain ? shadowRoom(e.image) : 0;
+        return n;
+    }
     // Alphas cast before, in slots of fixed room: one whose slot another took since is met anew.
     bool seenBefore(const Digest& key) {
         std::uint64_t& slot = m_seen[key.a % m_seen.size()];
@@ -1823,7 +1931,7 @@ RestShadows& restShadows() {
     return shadows;
 }
 
-// A shadow cast in motion: its blurred alpha (tinted black), the size it was cast at and its deviation, and the
+// A shadow cast in motion: its blurred alpha (an alpha image), the size it was cast at and its deviation, and the
 // shape of the alpha that cast it. A later frame of the motion stretches it to the layer's new size.
 struct ShadowInMotion {
     QImage alpha;
@@ -2075,8 +2183,9 @@ QImage coarseShadow(const QImage& source, const QRect& from, QPoint inset, QSize
 int reductionInMotion(double sigma) { return std::max(blurReduction(sigma), sigma >= 2 ? 2 : 1); }
 
 // The `wanted` pixels, as an image of their own, of the shadow that `source`'s `from` pixels, placed at `at` of a
-// clear image of `size`, cast in `color` blurred at `sigma`: what castShadow and blurImagePart give there. A shadow
-// whose colour is black at any alpha holds nothing but alpha, which is blurred alone, with no image of its whole size.
+// clear image of `size`, cast in `color` blurred at `sigma`: what castShadowImage and blurImagePart give there. A shadow
+// whose colour is black at any alpha holds nothing but alpha, which is blurred and kept alone (an alpha image), with
+// no image of its whole size.
 QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& from, const QColor& color, double sigma, const QRect& wanted) {
     if (const ShadowTint tint(color); tint.black()) {
         const QRect r = QRect(at, from.size()) & QRect(QPoint(0, 0), size);
@@ -2093,10 +2202,21 @@ QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& f
     return wanted == shadow.rect() ? shadow : shadow.copy(wanted);
 }
 
-// A black shadow tinted `color`, as a shadow cast in that colour is.
+// A black shadow kept as alpha alone tinted `color`, as a shadow cast in that colour is.
 QImage tintedShadow(const QImage& alpha, const QColor& color) {
-    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    castShadow(out, QPoint(0, 0), alpha, alpha.rect(), color);
+    // Every pixel is written: a block a frame gave back serves, its pages mapped already.
+    QImage out = PixelBlocks::image(alpha.size());
+    const ShadowTint tint(color);
+    const WritableRows rows(out);
+    for (int y = 0; y < alpha.height(); ++y) tint.cast(rows.pixels(y), alpha.constScanLine(y), alpha.width());
+    return out;
+}
+// A shadow kept as alpha alone as the black pixels it stands for, for what reads it as pixels; another as it is.
+QImage asPixels(const QImage& shadow) {
+    if (shadow.format() != QImage::Format_Alpha8) return shadow;
+    QImage out = PixelBlocks::image(shadow.size());
+    const WritableRows rows(out);
+    for (int y = 0; y < shadow.height(); ++y) blackFromAlpha(rows.pixels(y), shadow.constScanLine(y), shadow.width());
     return out;
 }
 
@@ -3288,6 +3408,13 @@ bool QPainterCanvas::beginKeptLayer(const LayerStyle& style, const Rect& bounds,
         layer->style = style;
         layer->offset = parent.offset;
         kept->drawnAnew = 0;
+        // Moved, its shadow is resampled frame after frame from its pixels: a shadow kept as alpha alone is written
+        // out once, in its place.
+        if (moved && kept->shadow.format() == QImage::Format_Alpha8) {
+            const qsizetype had = kept->bytes();
+            kept->shadow = asPixels(kept->shadow);
+            keptLayers().resized(*kept, had);
+        }
         layer->reused = *kept;  // its images are shared, not copied
         layer->moved = moved;
         m_surfaces.push_back(std::move(layer));
@@ -3500,8 +3627,9 @@ void sortCuts(int* cuts, int n) {
 // so that each frame of the fade weighs two pictures rather than four. False where the parts do not fit.
 bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
     if (!k.source.rect().contains(k.from) || k.source.format() != QImage::Format_ARGB32_Premultiplied) return false;
-    if (!k.shadow.isNull() && k.shadow.format() != QImage::Format_ARGB32_Premultiplied) return false;
     if (!k.flat.isNull() && (k.flatOffset == offset || k.shadowFlattened)) return k.flatOffset == offset;
+    const QImage shadowPixels = asPixels(k.shadow);
+    if (!shadowPixels.isNull() && shadowPixels.format() != QImage::Format_ARGB32_Premultiplied) return false;
     const QRect image(k.sourceAt - offset, k.from.size());
     QRect shadow;
     if (!k.shadow.isNull()) {
@@ -3520,7 +3648,7 @@ bool flattenFadeEnd(KeptLayer& k, QPoint offset) {
         auto* d = flat.pixels(y - area.top()) - area.left();
         const bool hasImage = y >= image.top() && y <= image.bottom(), hasShadow = y >= shadow.top() && y <= shadow.bottom();
         const auto* i = hasImage ? reinterpret_cast<const std::uint32_t*>(k.source.constScanLine(y - image.top() + k.from.top())) - image.left() + k.from.left() : nullptr;
-        const auto* h = hasShadow ? reinterpret_cast<const std::uint32_t*>(k.shadow.constScanLine(y - shadow.top())) - shadow.left() : nullptr;
+        const auto* h = hasShadow ? reinterpret_cast<const std::uint32_t*>(shadowPixels.constScanLine(y - shadow.top())) - shadow.left() : nullptr;
         // The row in the runs over which the same parts reach; the image weighed whole is the image itself.
         int cuts[6] = { area.left(), area.right() + 1, image.left(), image.right() + 1, shadow.left(), shadow.right() + 1 };
         const int n = shadow.isEmpty() ? 4 : 6;
@@ -3967,6 +4095,7 @@ void QPainterCanvas::endOpenLayer() {
             if (earlier->color != tint) {
                 earlier->tinted = tintedShadow(earlier->alpha, qcolor(c));
                 earlier->color = tint;
+                counts().shadowBytes += earlier->tinted.sizeInBytes();
             }
             shadow = earlier->tinted;
             shadowDrawn = read.size();
@@ -3987,6 +4116,7 @@ void QPainterCanvas::endOpenLayer() {
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(alpha.width()) * alpha.height();
+            counts().shadowBytes += alpha.sizeInBytes() + shadow.sizeInBytes();
         } else if (layer->resizing && !layer->settling && !before && read == part && reductionInMotion(sigma) > 1) {
             // While an animation resizes the layer its shadow is made smaller (and not kept: the next frame's
             // differs), then drawn larger; the first frame at rest makes it whole. Only a shadow cast whole: a part
@@ -3996,12 +4126,14 @@ void QPainterCanvas::endOpenLayer() {
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(shadow.width()) * shadow.height();
+            counts().shadowBytes += shadow.sizeInBytes();
         } else {
             // Only the part is kept: the blur around it is made as far as the part reads it.
             shadow = blurredShadow(read.size(), inset, *source, from, qcolor(c), sigma, part.translated(-read.topLeft()));
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
+            counts().shadowBytes += shadow.sizeInBytes();
             // A part made again around a change goes into the shadow kept alone.
             if (!before && !movesEachFrame && !castOnce) blurCache().add(key, shadow);
             if (byAlpha) {
@@ -4015,12 +4147,15 @@ void QPainterCanvas::endOpenLayer() {
             // (the blur cache, this frame's shadow) shares it.
             if (!reached.isEmpty()) {
                 QImage merged = std::move(layer->shadowBefore->shadow);
+                // Both kept as alpha alone, or both as pixels.
+                if (!shadow.isNull() && merged.format() != shadow.format()) merged = asPixels(merged), shadow = asPixels(shadow);
                 const QPoint origin = before->shadowAt.toPoint();
                 clear(merged, reached.translated(-origin));
                 const QPoint at = QPoint(int(shadowAt.x()), int(shadowAt.y())) + parent.offset - origin;
                 const WritableRows rows(merged);
+                const std::size_t pixel = std::size_t(merged.depth() / 8);
                 for (int y = 0; !remade.isEmpty() && y < shadow.height(); ++y)
-                    std::memcpy(rows[at.y() + y] + std::size_t(at.x()) * 4, shadow.constScanLine(y), std::size_t(shadow.width()) * 4);
+                    std::memcpy(rows[at.y() + y] + std::size_t(at.x()) * pixel, shadow.constScanLine(y), std::size_t(shadow.width()) * pixel);
                 shadow = std::move(merged);
             }
             shadowAt = before->shadowAt - QPointF(parent.offset);
@@ -4077,6 +4212,9 @@ void QPainterCanvas::endOpenLayer() {
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
                                const QTransform* move, QSize shadowDrawn) {
     const bool scaledShadow = shadow && !shadowDrawn.isEmpty() && shadowDrawn != shadow->size();
+    // Resampled, a shadow kept as alpha alone is drawn from its pixels, as Qt resamples those.
+    QImage shadowPixels;
+    if (shadow && (move || scaledShadow) && shadow->format() == QImage::Format_Alpha8) shadow = &(shadowPixels = asPixels(*shadow));
     const QRectF shadowArea = shadow ? QRectF(shadowAt, QSizeF(scaledShadow ? shadowDrawn : shadow->size())) : QRectF();
     const auto drawShadow = [&](QPainter& p) {
         if (!scaledShadow) return p.drawImage(shadowAt, *shadow);
@@ -4160,7 +4298,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     if (limited) p.setClipRect(*surface.limit, Qt::IntersectClip);
     if (shadow) {
         if (copied || shadowReplaces) p.setCompositionMode(QPainter::CompositionMode_Source);
-        drawShadow(p);
+        if (scaledShadow || !drawAlphaShadow(p, surface.activeImage(), *shadow, shadowAt)) drawShadow(p);
     }
     const bool copy = copied && !shadow;
     if (!source.isNull() && !(((copy && !clipsLayer) || (s.blendMode == BlendMode::plusLighter && !surface.activeClips().back())) && blendWithin(p, *surface.activeImage(), source, from, at, copy))) {

@@ -73,6 +73,15 @@ QImage imageBlurNoise(int w, int h, unsigned seed) {
 }
 
 // `image` with its colour cleared: a black shadow's alpha alone.
+// An alpha image as the pixels it stands for: black at each alpha, premultiplied.
+QImage pixelsOf(const QImage& alpha) {
+    EXPECT_EQ(alpha.format(), QImage::Format_Alpha8);
+    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < alpha.height(); ++y)
+        for (int x = 0; x < alpha.width(); ++x) reinterpret_cast<std::uint32_t*>(out.scanLine(y))[x] = std::uint32_t(alpha.constScanLine(y)[x]) << 24;
+    return out;
+}
+
 QImage alphaAlone(QImage image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba(0, 0, 0, qAlpha(image.pixel(x, y))));
@@ -190,9 +199,9 @@ TEST(ImageBlur, APartBlursAsTheWholeImageDoesThere) {
 // smaller copy a wide blur runs on (Qt's smooth scaling both ways), where the image is large enough for one.
 TEST(ImageBlur, AnAlphaBlurredAloneGivesWhatTheImageOfItGives) {
     const auto alone = [](const QImage& alpha, double sigma, const QRect& part) {
-        return blurAlphaPart(alpha.size(), sigma, part, [&](int y, std::uint8_t* row) {
+        return pixelsOf(blurAlphaPart(alpha.size(), sigma, part, [&](int y, std::uint8_t* row) {
             for (int x = 0; x < alpha.width(); ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
-        });
+        }));
     };
     using Case = PartCase;
     for (const Case c : { Case { 90, 70, 2.5, QRect(0, 0, 90, 70) }, Case { 90, 70, 2.5, QRect(13, 0, 60, 41) }, Case { 61, 37, 3.9, QRect(0, 0, 61, 37) },
@@ -250,9 +259,9 @@ TEST(ImageBlur, AShadowsRunsScaleAsQtScalesThem) {
         const QImage alpha = shadowLike(c.w, c.h);
         QImage whole = alpha;
         blurImagePart(whole, c.sigma, c.part);
-        const QImage alone = blurAlphaPart(alpha.size(), c.sigma, c.part, [&](int y, std::uint8_t* row) {
+        const QImage alone = pixelsOf(blurAlphaPart(alpha.size(), c.sigma, c.part, [&](int y, std::uint8_t* row) {
             for (int x = 0; x < alpha.width(); ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
-        });
+        }));
         EXPECT_EQ(alone, whole.copy(c.part));
     }
 }
@@ -334,9 +343,9 @@ TEST(ImageBlur, RowsThatRepeatTheRowBeforeBlurAsEachWindowAverages) {
         blurImagePart(part, c.sigma, c.part);
         EXPECT_EQ(part.copy(c.part), reference.copy(c.part));
         const QImage alpha = alphaAlone(image);
-        const QImage alone = blurAlphaPart(alpha.size(), c.sigma, c.part, [&](int y, std::uint8_t* row) {
+        const QImage alone = pixelsOf(blurAlphaPart(alpha.size(), c.sigma, c.part, [&](int y, std::uint8_t* row) {
             for (int x = 0; x < alpha.width(); ++x) row[x] = std::uint8_t(qAlpha(alpha.pixel(x, y)));
-        });
+        }));
         EXPECT_EQ(alone, alphaAlone(reference).copy(c.part));
     }
 }

@@ -174,6 +174,23 @@ TEST_F(OpeningAnimationFrames, AStepCastsTheShellsShadowsAtHalfSizeOrLess) {
     }
 }
 
+// The open island's first frame, with nothing kept from before, keeps the black shadows it casts as alpha alone, a
+// byte a pixel: their images, which reach past the island, take under three bytes for each of its pixels, where
+// pixels of four bytes take more than seven.
+TEST_F(OpeningAnimationFrames, TheOpenIslandsFirstFrameKeepsItsShadowsAsAlphaAlone) {
+    NotchGeometry g = presentation->geometry.get();
+    g.expandedScale = 1.25;
+    presentation->geometry = g;
+    QPainterCanvas::releaseLayerBuffers();
+    const auto before = QPainterCanvas::counts();
+    show(true);
+    const auto after = QPainterCanvas::counts();
+    ASSERT_GT(after.shadowsCast, before.shadowsCast);
+    const Size open = presentation->islandSize();
+    const double islandPixels = open.width * open.height * 1.25 * 1.25 * 4;
+    EXPECT_LE(double(after.shadowBytes - before.shadowBytes), 3 * islandPixels);
+}
+
 // The tiles of the pages beside the one shown swoop in for twice as long as the shell grows, outside the panel:
 // the opening draws the shell's steps (0.34 s) and no frame of that tail.
 TEST_F(OpeningAnimationFrames, TheTilesSwoopingInOffThePanelDrawNoFrames) {
