@@ -2212,6 +2212,8 @@ QImage tintedShadow(const QImage& alpha, const QColor& color) {
     return out;
 }
 // A shadow kept as alpha alone as the black pixels it stands for, for what reads it as pixels; another as it is.
+// Below this many pixels a shadow is kept as pixels even where black: see endOpenLayer.
+constexpr qint64 smallShadowPixels = 16384;
 QImage asPixels(const QImage& shadow) {
     if (shadow.format() != QImage::Format_Alpha8) return shadow;
     QImage out = PixelBlocks::image(shadow.size());
@@ -4128,8 +4130,10 @@ void QPainterCanvas::endOpenLayer() {
             counts().pixelsBlurred += long(shadow.width()) * shadow.height();
             counts().shadowBytes += shadow.sizeInBytes();
         } else {
-            // Only the part is kept: the blur around it is made as far as the part reads it.
+            // Only the part is kept: the blur around it is made as far as the part reads it. A small one (the
+            // bars') is written out as pixels: its few pages save nothing, and blending its rows as alpha costs more.
             shadow = blurredShadow(read.size(), inset, *source, from, qcolor(c), sigma, part.translated(-read.topLeft()));
+            if (qint64(shadow.width()) * shadow.height() < smallShadowPixels) shadow = asPixels(shadow);
             ++counts().blurs;
             ++counts().shadowsCast;
             counts().pixelsBlurred += long(read.width()) * read.height();
