@@ -2211,9 +2211,10 @@ QImage tintedShadow(const QImage& alpha, const QColor& color) {
     for (int y = 0; y < alpha.height(); ++y) tint.cast(rows.pixels(y), alpha.constScanLine(y), alpha.width());
     return out;
 }
-// A shadow kept as alpha alone as the black pixels it stands for, for what reads it as pixels; another as it is.
 // Below this many pixels a shadow is kept as pixels even where black: see endOpenLayer.
 constexpr qint64 smallShadowPixels = 16384;
+
+// A shadow kept as alpha alone as the black pixels it stands for, for what reads it as pixels; another as it is.
 QImage asPixels(const QImage& shadow) {
     if (shadow.format() != QImage::Format_Alpha8) return shadow;
     QImage out = PixelBlocks::image(shadow.size());
