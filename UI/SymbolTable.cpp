@@ -4,10 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "UI/EnvironmentValues.hpp"
 
@@ -374,26 +378,39 @@ const std::map<std::string, SymbolTable::Entry>& entries() {
     return table;
 }
 
-std::string attribute(std::string_view tag, std::string_view name) {
-    const std::string key = " " + std::string(name) + "=\"";
+// `key` is the attribute's name between a space and `="`, as ` d="`.
+std::string_view attribute(std::string_view tag, std::string_view key) {
     const auto at = tag.find(key);
     if (at == std::string_view::npos) return {};
     const auto start = at + key.size();
     const auto end = tag.find('"', start);
-    return end == std::string_view::npos ? std::string {} : std::string(tag.substr(start, end - start));
+    return end == std::string_view::npos ? std::string_view {} : tag.substr(start, end - start);
 }
 
-// The file's bytes in one read (through a string stream the copy took longer than the parse); empty where it is
-// missing or is no regular file.
-std::string contents(const char* file) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-    if (size <= 0) return {};
-    std::string bytes(std::size_t(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return {};
-    return bytes;
-}
+// The file's bytes, mapped rather than read: a read copied them into a fresh buffer whose pages were cleared first,
+// most of the table's making. Empty where the file is missing or is no regular file.
+class MappedFile {
+public:
+    explicit MappedFile(const char* file) {
+        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* at = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (at != MAP_FAILED) m_bytes = { static_cast<const char*>(at), std::size_t(st.st_size) };
+        }
+        ::close(fd);
+    }
+    ~MappedFile() {
+        if (!m_bytes.empty()) ::munmap(const_cast<char*>(m_bytes.data()), m_bytes.size());
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view bytes() const { return m_bytes; }
+
+private:
+    std::string_view m_bytes;
+};
 
 // SVG path data in font units (y up) into a unit square (y down). The font uses absolute M, L, H, V, C, S and Z.
 Path parsePath(const std::string& d) {
@@ -515,16 +532,16 @@ SymbolTable::SymbolTable() {
         mapped.insert(e.layered.substr(space + 1));
     }
     for (const char* file : fontFiles) {
-        const std::string bytes = contents(file);
-        const std::string_view svg = bytes;
+        const MappedFile mappedFile(file);
+        const std::string_view svg = mappedFile.bytes();
         for (std::size_t at = svg.find("<glyph"); at != std::string_view::npos; at = svg.find("<glyph", at + 6)) {
             const auto end = svg.find("/>", at);
             if (end == std::string_view::npos) break;
             const std::string_view tag = svg.substr(at, end - at);
-            const std::string name = attribute(tag, "glyph-name");
+            const std::string_view name = attribute(tag, " glyph-name=\"");
             if (name.empty()) continue;
             m_fontInstalled = true;
-            if (mapped.count(name)) m_glyphs.emplace_back(name, attribute(tag, "d"));
+            if (mapped.count(name)) m_glyphs.emplace_back(name, attribute(tag, " d=\""));
         }
         std::sort(m_glyphs.begin(), m_glyphs.end());
         m_glyphs.shrink_to_fit();
