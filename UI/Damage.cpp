@@ -569,12 +569,11 @@ std::uint64_t DamageCanvas::entryState() const {
         s.entry = state.h;
         s.entryKnown = true;
     }
+    // The depths and veils are small counts: one word holds them all.
     Hasher h;
-    h.word(m_states.size());
+    h.word(m_states.size() | std::uint64_t(m_layers.size()) << 24 | std::uint64_t(std::uint32_t(m_veils)) << 40);
     h.word(s.entry);
     h.word(m_nextName);
-    h.word(std::uint64_t(m_veils));
-    h.word(m_layers.size());
     ++m_retraced;
     h.word(m_layers.empty() ? 0 : m_layers.back().entry);
     m_entryKnown = true;
