@@ -19,6 +19,10 @@ enum Tag : std::uint64_t { tagFill = 1, tagStroke, tagImage, tagText, tagLayer, 
 DamageCanvas::DamageCanvas(const platform::TextShaper& shaper) : m_shaper(shaper) {
     static std::uint64_t passes = 0;  // recording is on the main thread
     m_pass = ++passes;
+    // A frame's tree nests some dozens deep: these lists grow once rather than step by step each frame.
+    m_states.reserve(32);
+    m_calls.reserve(32);
+    m_tapes.reserve(32);
 }
 
 void DamageCanvas::save() {
@@ -238,7 +242,10 @@ void DamageCanvas::beginLayer(const platform::LayerStyle& style, const Rect& bou
     h.rect(bounds);
     Layer l { h.h, s.transform.apply(bounds), {}, layerSpread(style, s.transform), std::exchange(m_nextName, 0) };
     if (m_last && l.name)
-        if (const auto it = m_last->layers.find(l.name); it != m_last->layers.end()) l.inner.reserve(it->second.inner.size());
+        if (const auto it = m_last->layers.find(l.name); it != m_last->layers.end()) {
+            l.inner.reserve(it->second.inner.size());
+            l.backdrops.reserve(it->second.backdrops.size());
+        }
     // As are the layers inside it, whose stamps it holds.
     l.glassApart = std::exchange(m_nextGlassApart, false) || (!m_layers.empty() && m_layers.back().glassApart);
     // How it is composed: its style, and where, under what and at what opacity, inside which layers.
@@ -562,12 +569,11 @@ std::uint64_t DamageCanvas::entryState() const {
         s.entry = state.h;
         s.entryKnown = true;
     }
+    // The depths and veils are small counts: one word holds them all.
     Hasher h;
-    h.word(m_states.size());
+    h.word(m_states.size() | std::uint64_t(m_layers.size()) << 24 | std::uint64_t(std::uint32_t(m_veils)) << 40);
     h.word(s.entry);
     h.word(m_nextName);
-    h.word(std::uint64_t(m_veils));
-    h.word(m_layers.size());
     ++m_retraced;
     h.word(m_layers.empty() ? 0 : m_layers.back().entry);
     m_entryKnown = true;

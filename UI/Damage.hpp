@@ -301,6 +301,7 @@ public:
     // is read while recording.
     void reserveLike(const DrawnFrame& last) {
         m_frame.items.reserve(last.items.size());
+        m_frame.layers.reserve(last.layers.size());
         m_last = &last;
     }
     // Items recorded until endVeil are drawn but not seen behind glass: `seenBehindGlass` notes what glass

@@ -164,14 +164,15 @@ public:
 
 namespace {
 // What std::stable_sort orders, without the buffer it takes from the heap each time: the lists drawn are short.
-template <class T, class Less> void sortStably(std::vector<T>& v, Less less) {
-    for (std::size_t i = 1; i < v.size(); ++i) {
+template <class T, class Less> void sortStably(T* v, std::size_t size, Less less) {
+    for (std::size_t i = 1; i < size; ++i) {
         T moved = std::move(v[i]);
         std::size_t j = i;
         for (; j > 0 && less(moved, v[j - 1]); --j) v[j] = std::move(v[j - 1]);
         v[j] = std::move(moved);
     }
 }
+bool byZIndex(const Element* a, const Element* b) { return a->zIndex < b->zIndex; }
 
 // Whether `e` is `inner` or holds it among its descendants.
 bool holdsElement(const Element& e, const Element& inner) {
@@ -179,29 +180,11 @@ bool holdsElement(const Element& e, const Element& inner) {
         if (a == &e) return true;
     return false;
 }
-}
 
-void Element::drawChildren(DrawContext& dc) const {
-    ElementChildList held;
-    std::vector<const Element*>& list = *held;
-    bool layered = false;
-    forEachChild([&](Element& e) {
-        if (!e.placed) return;
-        list.push_back(&e);
-        layered |= e.zIndex != 0;
-    });
-    if (!removing.empty()) {
-        PooledList<std::pair<std::size_t, const Element*>> held;
-        auto& leaving = *held;
-        leaving.assign(removing.begin(), removing.end());
-        sortStably(leaving, [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [index, e] : leaving) {
-            list.insert(list.begin() + std::min(index, list.size()), e);
-            layered |= e->zIndex != 0;
-        }
-    }
-    if (layered) sortStably(list, [](const Element* a, const Element* b) { return a->zIndex < b->zIndex; });
-    for (const Element* e : list) {
+// Draws the children listed, in order.
+void drawListed(const Element* const* first, const Element* const* last, DrawContext& dc) {
+    for (const Element* const* it = first; it != last; ++it) {
+        const Element* e = *it;
         if (dc.stopAt && (dc.stopped || e == dc.stopAt)) {
             dc.stopped = true;
             return;
@@ -231,6 +214,48 @@ void Element::drawChildren(DrawContext& dc) const {
         }
         e->draw(dc);
     }
+}
+}
+
+void Element::drawChildren(DrawContext& dc) const {
+    // Most elements draw one child or a few, and none leaving: those are listed on the stack.
+    constexpr std::size_t few = 8;
+    if (removing.empty()) {
+        const Element* listed[few];
+        std::size_t count = 0;
+        bool layered = false;
+        forEachChild([&](Element& e) {
+            if (!e.placed) return;
+            if (count < few) listed[count] = &e;
+            ++count;
+            layered |= e.zIndex != 0;
+        });
+        if (count <= few) {
+            if (layered) sortStably(listed, count, byZIndex);
+            drawListed(listed, listed + count, dc);
+            return;
+        }
+    }
+    ElementChildList held;
+    std::vector<const Element*>& list = *held;
+    bool layered = false;
+    forEachChild([&](Element& e) {
+        if (!e.placed) return;
+        list.push_back(&e);
+        layered |= e.zIndex != 0;
+    });
+    if (!removing.empty()) {
+        PooledList<std::pair<std::size_t, const Element*>> held;
+        auto& leaving = *held;
+        leaving.assign(removing.begin(), removing.end());
+        sortStably(leaving.data(), leaving.size(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [index, e] : leaving) {
+            list.insert(list.begin() + std::min(index, list.size()), e);
+            layered |= e->zIndex != 0;
+        }
+    }
+    if (layered) sortStably(list.data(), list.size(), byZIndex);
+    drawListed(list.data(), list.data() + list.size(), dc);
 }
 
 namespace {

@@ -53,13 +53,25 @@ struct Column {
     }
 };
 
-// What recording the steps of the column's move allocates, from the third step on (the first ones make the
+// A band inside `depth` paddings, pushed down by an animated padding around them: each step in motion records every
+// padding again, one inside the other.
+struct Nest {
+    std::shared_ptr<Motion> motion;
+    int depth;
+    View body(const Environment&) const {
+        View nested = Rectangle().fill(Color::gray(0.5)).frame(size(100, 4));
+        for (int i = 0; i < depth; ++i) nested = nested.padding(Edge::top, 1);
+        return nested.padding(Edge::top, motion->moved.get() ? 40 : 0).observe(*motion);
+    }
+};
+
+// What recording the steps of a move of `Content` allocates, from the third step on (the first ones make the
 // recordings' room).
-long takenWhileMoving(int bands) {
+template <class Content> long takenWhileMoving(int size) {
     VirtualRunLoop loop;
     platform::FallbackTextShaper shaper;
     auto motion = std::make_shared<Motion>();
-    Root root(View(Column { motion, bands }), shaper, &loop.main());
+    Root root(View(Content { motion, size }), shaper, &loop.main());
     const Rect bounds { 0, 0, 200, 600 };
     root.layout(bounds.size);
     root.damage(bounds);
@@ -82,8 +94,15 @@ long takenWhileMoving(int bands) {
 // grown as they fill, take a few more).
 TEST(WalkAllocation, AStepOfAMovingKeptLayerAllocatesNothingForEachElementInside) {
     constexpr int few = 10, many = 60, steps = 10;
-    const long fewTaken = takenWhileMoving(few), manyTaken = takenWhileMoving(many);
+    const long fewTaken = takenWhileMoving<Column>(few), manyTaken = takenWhileMoving<Column>(many);
     EXPECT_LT(manyTaken - fewTaken, (many - few) * steps / 4) << "ten bands: " << fewTaken << ", sixty bands: " << manyTaken;
+}
+
+// A recording is made afresh each frame: the lists of what is open around the element recorded now (states, calls,
+// tapes) hold room for a tree some dozens deep from the start, so a deeper tree takes no more allocations a step.
+TEST(WalkAllocation, AStepOfADeepTreeInMotionTakesNoMoreThanAShallowOne) {
+    const long shallow = takenWhileMoving<Nest>(2), deep = takenWhileMoving<Nest>(24);
+    EXPECT_LE(deep, shallow) << "two deep: " << shallow << ", twenty-four deep: " << deep;
 }
 
 }
