@@ -992,6 +992,195 @@ bool drawAlphaShadow(const QPainter& painter, QImage* target, const QImage& shad
     return true;
 }
 
+#if defined(__x86_64__)
+// Eight pixels of a shadow's row at a time stretched across, as stretchShadow's rows: each sample's two pixels read
+// at once from `pair`, side by side, and weighed by `weights` (eight 256ths a sample, four channels of each pixel).
+// The processor's gathers cost more than these loads. Returns how many of `count` it did.
+__attribute__((target("avx2"))) int stretchAcrossWide(std::uint32_t* out, const std::uint32_t* row, const int* pair, const std::uint16_t* weights,
+                                                      int count) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // Samples i and i + 1, one to a half, a channel to sixteen bits, weighed.
+    const auto weighed = [&](int i) __attribute__((target("avx2"))) {
+        std::uint64_t first, second;
+        std::memcpy(&first, row + pair[i], 8);
+        std::memcpy(&second, row + pair[i + 1], 8);
+        const __m256i v = _mm256_cvtepu8_epi16(_mm_set_epi64x(std::int64_t(second), std::int64_t(first)));
+        return _mm256_mullo_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + std::ptrdiff_t(i) * 8)));
+    };
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i r0 = weighed(x), r1 = weighed(x + 2), r2 = weighed(x + 4), r3 = weighed(x + 6);
+        // Samples x, x + 2 in the first half and x + 1, x + 3 in the second; then the next four alike.
+        const __m256i s0 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(r0, r1), _mm256_unpackhi_epi64(r0, r1)), 8);
+        const __m256i s1 = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(r2, r3), _mm256_unpackhi_epi64(r2, r3)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(_mm256_packus_epi16(s0, s1), order));
+    }
+    return x;
+}
+
+// Thirty-two bytes at a time of betweenRows. Returns how many of `count` it did.
+__attribute__((target("avx2"))) int betweenRowsWide(std::uint8_t* out, const std::uint8_t* top, const std::uint8_t* bottom, int count, int weight) {
+    const __m256i zero = _mm256_setzero_si256(), wb = _mm256_set1_epi16(short(weight)), wt = _mm256_set1_epi16(short(256 - weight));
+    int x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + x)), b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + x));
+        const auto weighed = [&](__m256i top8, __m256i bottom8) __attribute__((target("avx2"))) {
+            return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top8, wt), _mm256_mullo_epi16(bottom8, wb)), 8);
+        };
+        const __m256i lo = weighed(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero));
+        const __m256i hi = weighed(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+#endif
+
+// Each of `count` bytes between two rows' by `weight` 256ths toward `bottom`, truncated as the painter's smooth
+// transform weighs them.
+void betweenRows(std::uint8_t* out, const std::uint8_t* top, const std::uint8_t* bottom, int count, int weight) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (hasWideRegisters()) x = betweenRowsWide(out, top, bottom, count, weight);
+#endif
+    for (const int over = 256 - weight; x < count; ++x) out[x] = std::uint8_t((top[x] * over + bottom[x] * weight) >> 8);
+}
+
+// A shadow stretched over `area` of `target` (drawn at another size than it was cast) in source or source-over mode,
+// sampled between four of its pixels by 256ths as the painter's smooth transform samples them, and covering the
+// area's edge pixels in part as its fill does. Each of its rows is stretched across once and the area's rows are
+// weighed between two of those (the painter goes down first, so levels may differ by one), then blended a row at a
+// time: the painter fills a path with a transformed texture for it, at about twice the work a pixel, the more as
+// a shadow is cast at half size and drawn twice as large. One kept as alpha alone is read so. False, with nothing
+// done, for another case (see landingWithin).
+bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image, const QRectF& area) {
+    const QRect from = image.rect();
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    const bool alphaOnly = image.format() == QImage::Format_Alpha8;
+    if (!target || (!alphaOnly && image.format() != QImage::Format_ARGB32_Premultiplied) || from.isEmpty()
+        || !(area.width() > 0 && area.height() > 0)
+        || !(std::abs(area.left()) < 1e6 && std::abs(area.top()) < 1e6 && area.width() < 1e6 && area.height() < 1e6)
+        || image.width() >= 32768 || image.height() >= 32768 || !(from.width() < area.width() * 256 && from.height() < area.height() * 256)
+        || (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source))
+        return false;
+    const std::optional<QRect> landing = landingWithin(painter, *target, area.toAlignedRect());
+    if (!landing) return false;
+    if (landing->isEmpty()) return true;
+    const int w = landing->width(), left = landing->left(), bytes = alphaOnly ? 1 : 4;
+    QPainterCanvas::counts().shadowPixelsResampled += long(w) * landing->height();
+    const int opacity = qRound(painter.opacity() * 256);
+    const bool source = mode == QPainter::CompositionMode_Source;
+    // From the target's pixel centres to the image's, in 65536ths less a half, as the painter steps along a run.
+    const double toX = from.width() / area.width(), toY = from.height() / area.height();
+    const auto fixed = [](double v) { return int(v * 65536) - 32768; };
+    const auto cover = [](double lo, double hi, double edge0, double edge1) { return std::clamp(std::min(hi, edge1) - std::max(lo, edge0), 0.0, 1.0); };
+    thread_local std::vector<int> tables;
+    thread_local std::vector<std::uint16_t> wideWeights;
+    thread_local std::vector<std::uint8_t> scratch;
+    tables.resize(std::size_t(w) * 5);
+    scratch.resize(std::size_t(w) * 4 * 3);
+    int* const x0 = tables.data();
+    int* const x1 = x0 + w;
+    int* const weight = x1 + w;
+    int* const coverage = weight + w;
+    int* const pair = coverage + w;
+    std::uint8_t* const across[2] = { scratch.data(), scratch.data() + std::size_t(w) * 4 };
+    std::uint8_t* const between = scratch.data() + std::size_t(w) * 8;
+    // The painter begins a run again where a pixel's coverage changes: its steps count from each run's start.
+    for (int i = 0, fx = 0; i < w; ++i, fx += int(toX * 65536)) {
+        coverage[i] = int(cover(left + i, left + i + 1, area.left(), area.right()) * 255 + 0.5);
+        if (i == 0 || coverage[i] != coverage[i - 1]) fx = fixed(from.left() + (left + i + 0.5 - area.left()) * toX);
+        x0[i] = std::clamp(fx >> 16, from.left(), from.right());
+        x1[i] = std::clamp((fx >> 16) + 1, from.left(), from.right());
+        weight[i] = (fx & 0xFFFF) >> 8;
+    }
+#if defined(__x86_64__)
+    // Each sample as two pixels side by side within `from`, for stretchAcrossWide: one held at an edge is weighed whole.
+    const bool wide = !alphaOnly && from.width() > 1 && hasWideRegisters();
+    if (wide) {
+        wideWeights.resize(std::size_t(w) * 8);
+        for (int i = 0; i < w; ++i) {
+            int a = 256 - weight[i];
+            pair[i] = x0[i];
+            if (x1[i] == x0[i]) a = x0[i] < from.right() ? 256 : 0, pair[i] -= a == 0 ? 1 : 0;
+            std::fill_n(wideWeights.data() + std::ptrdiff_t(i) * 8, 4, std::uint16_t(a));
+            std::fill_n(wideWeights.data() + std::ptrdiff_t(i) * 8 + 4, 4, std::uint16_t(256 - a));
+        }
+    }
+#endif
+    // A row of the image stretched across, kept by the parity of its index: the two a row of the area reads.
+    int held[2] = { -1, -1 };
+    const auto stretched = [&](int y) {
+        std::uint8_t* out = across[y & 1];
+        if (held[y & 1] == y) return out;
+        held[y & 1] = y;
+        if (alphaOnly) {
+            const std::uint8_t* s = image.constScanLine(y);
+            for (int i = 0; i < w; ++i) out[i] = std::uint8_t((s[x0[i]] * (256 - weight[i]) + s[x1[i]] * weight[i]) >> 8);
+            return out;
+        }
+        const auto* s = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        auto* o = reinterpret_cast<std::uint32_t*>(out);
+        int i = 0;
+#if defined(__x86_64__)
+        if (wide) i = stretchAcrossWide(o, s, pair, wideWeights.data(), w);
+#endif
+        for (; i < w; ++i) {
+            const std::uint32_t p0 = s[x0[i]], p1 = s[x1[i]], b = std::uint32_t(weight[i]), a = 256 - b;
+            o[i] = ((((p0 & 0xFF00FF) * a + (p1 & 0xFF00FF) * b) >> 8) & 0xFF00FF) | ((((p0 >> 8) & 0xFF00FF) * a + ((p1 >> 8) & 0xFF00FF) * b) & 0xFF00FF00);
+        }
+        return out;
+    };
+    const WritableRows rows(*target);
+    for (int y = landing->top(); y <= landing->bottom(); ++y) {
+        const int fy = fixed(from.top() + (y + 0.5 - area.top()) * toY), dy = (fy & 0xFFFF) >> 8;
+        const int y0 = std::clamp(fy >> 16, from.top(), from.bottom()), y1 = std::clamp((fy >> 16) + 1, from.top(), from.bottom());
+        const std::uint8_t* top = stretched(y0);
+        const std::uint8_t* bottom = dy != 0 && y1 != y0 ? stretched(y1) : nullptr;
+        std::uint32_t* d = rows.pixels(y) + left;
+        const int rowCover = int(cover(y, y + 1, area.top(), area.bottom()) * 255 + 0.5);
+        // A row of pixels covered whole in source mode is weighed straight into the target.
+        if (source && !alphaOnly && rowCover == 255 && opacity == 256 && coverage[0] == 255 && coverage[w - 1] == 255) {
+            if (bottom) betweenRows(reinterpret_cast<std::uint8_t*>(d), top, bottom, w * 4, dy);
+            else std::memcpy(d, top, std::size_t(w) * 4);
+            continue;
+        }
+        const std::uint8_t* row = top;
+        if (bottom) betweenRows(between, top, bottom, w * bytes, dy), row = between;
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
+        const auto blend = [&](int i) {
+            const std::uint32_t s = alphaOnly ? std::uint32_t(row[i]) << 24 : pixels[i];
+            const std::uint32_t alpha = std::uint32_t(coverage[i] * rowCover / 255 * opacity) >> 8;
+            if (source) {
+                d[i] = alpha >= 255 ? s : interpolate(s, alpha, d[i], 255 - alpha);
+                return;
+            }
+            const std::uint32_t over = alpha >= 255 ? s : byteMul(s, alpha);
+            if (over >= 0xFF000000u) d[i] = over;
+            else if (over) d[i] = over + byteMul(d[i], 255 - (over >> 24));
+        };
+        // The pixels of a row covered whole a span at a time; those the area covers in part one by one.
+        int first = 0, end = 0;
+        if (rowCover == 255 && (opacity == 256 || !(source || alphaOnly))) {
+            first = coverage[0] < 255 ? 1 : 0;
+            end = std::max(first, coverage[w - 1] < 255 ? w - 1 : w);
+        }
+        for (int i = 0; i < first; ++i) blend(i);
+        if (source && alphaOnly) blackFromAlpha(d + first, row + first, end - first);
+        else if (source) std::memcpy(d + first, pixels + first, std::size_t(end - first) * 4);
+        else if (alphaOnly) {
+            int x = first;
+#if defined(__x86_64__)
+            if (hasWideRegisters()) x += overSpanWide(d + first, row + first, d + first, end - first);
+#endif
+            for (; x < end; ++x) blend(x);
+        } else {
+            fadeSpan(d + first, end - first, pixels + first, nullptr, nullptr, nullptr, 0, std::uint32_t(255 * opacity) >> 8, false, false);
+        }
+        for (int i = std::max(end, first); i < w; ++i) blend(i);
+    }
+    return true;
+}
+
 // Pixels placed at `placed` of `target` drawn over it as the painter draws an image in source-over mode at full
 // opacity, without its own setting up of an image's drawing: `rowAt(y)` gives row y of them. False, with nothing
 // done, as for blendWithin.
@@ -4217,16 +4406,17 @@ void QPainterCanvas::endOpenLayer() {
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
                                const QTransform* move, QSize shadowDrawn) {
     const bool scaledShadow = shadow && !shadowDrawn.isEmpty() && shadowDrawn != shadow->size();
-    // Resampled, a shadow kept as alpha alone is drawn from its pixels, as Qt resamples those.
-    QImage shadowPixels;
-    if (shadow && (move || scaledShadow) && shadow->format() == QImage::Format_Alpha8) shadow = &(shadowPixels = asPixels(*shadow));
     const QRectF shadowArea = shadow ? QRectF(shadowAt, QSizeF(scaledShadow ? shadowDrawn : shadow->size())) : QRectF();
-    const auto drawShadow = [&](QPainter& p) {
-        if (!scaledShadow) return p.drawImage(shadowAt, *shadow);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(shadowArea, *shadow);
-    };
     Surface& surface = *m_surfaces.back();
+    const auto drawShadow = [&](QPainter& p) {
+        if (scaledShadow && stretchShadow(p, surface.activeImage(), *shadow, shadowArea)) return;
+        // Resampled by the painter, a shadow kept as alpha alone is drawn from its pixels, as Qt resamples those.
+        const QImage pixels = move || scaledShadow ? asPixels(*shadow) : QImage();
+        const QImage& drawn = pixels.isNull() ? *shadow : pixels;
+        if (!scaledShadow) return p.drawImage(shadowAt, drawn);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(shadowArea, drawn);
+    };
     if (surface.maskPainter && surface.maskKept) return;
     // Composed plainly, a layer blends alike under a rectangle's clip and a path's; resampled or weighed, Qt takes
     // another way under each.

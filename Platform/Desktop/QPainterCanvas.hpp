@@ -161,6 +161,8 @@ public:
         // Shadows cast from a layer's alpha, and those a frame in motion took from one cast earlier, stretched.
         long shadowsCast { 0 };
         long shadowsStretched { 0 };
+        // Pixels of stretched shadows the canvas resampled itself, not the painter.
+        long shadowPixelsResampled { 0 };
         // Bytes of the shadow images made (a black one is kept as alpha alone, a byte a pixel).
         long shadowBytes { 0 };
         // Fills traced by Qt's path rasterizer (a stamp's or a piece's first drawing included), and upright capsules

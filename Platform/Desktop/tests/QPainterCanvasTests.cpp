@@ -1568,6 +1568,7 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationResizesStretchesTheShadowItCastWhile
             return coarser;
         };
         draw({ 290, 145, false, 0.5, true }, false);
+        const long shadowResampled = QPainterCanvas::counts().shadowPixelsResampled;
         for (std::size_t i = 0; i < std::size(steps); ++i) {
             const Step& s = steps[i];
             SCOPED_TRACE(::testing::Message() << s.width << " at " << s.scale);
@@ -1583,6 +1584,7 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationResizesStretchesTheShadowItCastWhile
                 for (int x = 0; x < store.width() * 4; ++x) most = std::max(most, std::abs(int(store.constScanLine(y)[x]) - int(settled[i].constScanLine(y)[x])));
             EXPECT_LE(most, 5) << "within two levels in a hundred of the exact pixels";
         }
+        EXPECT_GT(QPainterCanvas::counts().shadowPixelsResampled, shadowResampled) << "stretched by the canvas itself, not the painter";
         // At rest, the last frame again: cast exactly, as a fresh panel draws it.
         const Step& last = steps[std::size(steps) - 1];
         const auto before = QPainterCanvas::counts();
