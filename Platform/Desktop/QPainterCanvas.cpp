@@ -956,6 +956,22 @@ void fadeSpan(std::uint32_t* d, int count, const std::uint32_t* i0, const std::u
         d[x] = fadePixel(i0 ? i0[x] : 0, i1 ? i1[x] : 0, s0 ? s0[x] : 0, s1 ? s1[x] : 0, b, opacity, blank ? 0 : d[x], plus);
 }
 
+// `count` pixels of `d` with the black pixels the alpha bytes `alpha` stand for blended over them, in source-over
+// mode at full opacity.
+void blackOverSpan(std::uint32_t* d, const std::uint8_t* alpha, int count) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (hasWideRegisters()) x = overSpanWide(d, alpha, d, count);
+#endif
+    // The rest, a few pixels at a time, as fadeSpan blends an image over what is there.
+    for (int n = 0; x < count; x += n) {
+        std::uint32_t h[64];
+        n = std::min(count - x, 64);
+        blackFromAlpha(h, alpha + x, n);
+        fadeSpan(d + x, n, h, nullptr, nullptr, nullptr, 0, 255, false, false);
+    }
+}
+
 // A shadow kept as alpha alone drawn into `target` in source or source-over mode at full opacity, as the
 // painter draws the black pixels it stands for, a row written out at a time. False, with nothing done, for another
 // case (see landingWithin).
@@ -977,17 +993,7 @@ bool drawAlphaShadow(const QPainter& painter, QImage* target, const QImage& shad
             blackFromAlpha(d, alpha, w);
             continue;
         }
-        int x = 0;
-#if defined(__x86_64__)
-        if (hasWideRegisters()) x = overSpanWide(d, alpha, d, w);
-#endif
-        // The rest, a few pixels at a time, as fadeSpan blends an image over what is there.
-        for (int n = 0; x < w; x += n) {
-            std::uint32_t h[64];
-            n = std::min(w - x, 64);
-            blackFromAlpha(h, alpha + x, n);
-            fadeSpan(d + x, n, h, nullptr, nullptr, nullptr, 0, 255, false, false);
-        }
+        blackOverSpan(d, alpha, w);
     }
     return true;
 }
@@ -1167,13 +1173,8 @@ bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image,
         for (int i = 0; i < first; ++i) blend(i);
         if (source && alphaOnly) blackFromAlpha(d + first, row + first, end - first);
         else if (source) std::memcpy(d + first, pixels + first, std::size_t(end - first) * 4);
-        else if (alphaOnly) {
-            int x = first;
-#if defined(__x86_64__)
-            if (hasWideRegisters()) x += overSpanWide(d + first, row + first, d + first, end - first);
-#endif
-            for (; x < end; ++x) blend(x);
-        } else {
+        else if (alphaOnly) blackOverSpan(d + first, row + first, end - first);
+        else {
             fadeSpan(d + first, end - first, pixels + first, nullptr, nullptr, nullptr, 0, std::uint32_t(255 * opacity) >> 8, false, false);
         }
         for (int i = std::max(end, first); i < w; ++i) blend(i);
