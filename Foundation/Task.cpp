@@ -85,6 +85,7 @@ public:
     void run(std::function<void()> fn) {
         std::lock_guard lock(m_mutex);
         m_work.push_back(std::move(fn));
+        ++m_unfinished;
         // A woken thread counts as idle until it takes its work, so only as many items as there are idle
         // threads are left to them; one more would wait behind work that may block for long.
         if (m_idle >= m_work.size()) {
@@ -101,6 +102,11 @@ public:
     unsigned threadCount() {
         std::lock_guard lock(m_mutex);
         return m_threads;
+    }
+
+    unsigned unfinished() {
+        std::lock_guard lock(m_mutex);
+        return m_unfinished;
     }
 
     void setIdleLimit(double seconds) {
@@ -131,6 +137,7 @@ private:
             fn();
             fn = nullptr;  // what it captured goes before the thread waits again
             lock.lock();
+            --m_unfinished;
         }
     }
 
@@ -141,6 +148,7 @@ private:
     std::chrono::duration<double> m_idleLimit { 10.0 };
     unsigned m_threads { 0 };
     unsigned m_idle { 0 };
+    unsigned m_unfinished { 0 };  // queued or running
 };
 
 BackgroundPool& backgroundPool() {
@@ -151,6 +159,7 @@ BackgroundPool& backgroundPool() {
 }
 
 unsigned backgroundThreadCount() { return backgroundPool().threadCount(); }
+unsigned backgroundWorkUnfinished() { return backgroundPool().unfinished(); }
 void setBackgroundIdleLimit(double seconds) { backgroundPool().setIdleLimit(seconds); }
 void runDetached(std::function<void()> fn) { backgroundPool().run(std::move(fn)); }
 

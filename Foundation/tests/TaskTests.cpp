@@ -306,8 +306,10 @@ TEST(Task, TheSharedThreadsEndOnceLeftWithoutWorkAndStartAgainForMore) {
     });
     ASSERT_TRUE(backgroundThreadsReach(3)) << detail::backgroundThreadCount();
     while (running != 3) std::this_thread::yield();
+    EXPECT_GE(detail::backgroundWorkUnfinished(), 3u) << "running work is unfinished";
     release = true;
     EXPECT_TRUE(backgroundThreadsReach(0)) << "idle threads end";
+    EXPECT_EQ(detail::backgroundWorkUnfinished(), 0u) << "ended work is finished";
 
     std::atomic<bool> ran { false };
     detail::runDetached([&] { ran = true; });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Foundation/BackgroundThreads.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
 #include "Platform/EventStore.hpp"
@@ -56,8 +57,10 @@ protected:
         presentation->activeCrownSlot = std::nullopt;
         return { presentation->geometry.get().expandedSize.width - 2 * inset, height };
     }
-    // Views side by side on the island's black, each at its factor, into one PNG.
-    void draw(const std::vector<std::pair<View, Size>>& cells, const std::string& file, double f) {
+    // Views side by side on the island's black, each at its factor, into one PNG. With `awaitsBackground` what
+    // the views start on the background threads (the clock's walk of its month) lands before each update, however
+    // late a loaded machine lets it finish; a view whose work is held (a scan) must not ask for it.
+    void draw(const std::vector<std::pair<View, Size>>& cells, const std::string& file, double f, bool awaitsBackground = false) {
         Views laid;
         for (const auto& [view, size] : cells)
             laid.push_back(view.frame(ui::size(size.width * f, size.height * f), Alignment::topLeading)
@@ -73,6 +76,7 @@ protected:
                        .colorScheme(ColorScheme::dark);
         testing::LaidOutView v(all, {}, {}, &shaper, &loop.main());
         for (int i = 0; i < 6; ++i) {
+            if (awaitsBackground) EXPECT_TRUE(loop.runUntil([] { return tarnwick::detail::backgroundWorkUnfinished() == 0; }));
             loop.runUntilIdle();
             v.root().update();
         }
@@ -226,7 +230,7 @@ TEST_F(EarPanelPictures, CardsControlsAndTheClock) {
     model->clock.now = now;
     for (const double f : { 1.0, 1.25 })
         draw({ { View(ClockPanelBody { model }).environment<ClockCalendarKey>(utc), contentSize(EarSlot::time, f) } },
-             "ear-panel-clock-" + suffix(f) + ".png", f);
+             "ear-panel-clock-" + suffix(f) + ".png", f, true);
 }
 
 }
