@@ -194,15 +194,13 @@ template <class Map, class Key, class Work> double kept(Map& map, const Key& key
 
 }
 
-double Animator::SpringSteps::offset(const Animation& a, double x0, double v0, double t) {
+SpringMoment Animator::SpringSteps::moment(const Animation& a, double t) {
     const double stiffness = a.stiffness(), damping = a.damping();
-    // By their bits, -0 as 0: the same bits give the same step.
-    const Key key { { Hasher::bits(stiffness), Hasher::bits(damping), Hasher::bits(x0), Hasher::bits(v0), Hasher::bits(t) } };
-    // Values in a row often share the step: the last one is looked at first.
-    if (last && *last == key) return lastOffset;
-    last = key;
-    lastOffset = kept(offsets, key, workedOut, [&] { return springMotion(stiffness, damping, x0, v0, t).offset; });
-    return lastOffset;
+    const Key key { { Hasher::bits(stiffness), Hasher::bits(damping), Hasher::bits(t), 0, 0 } };
+    for (const auto& [k, m] : moments)
+        if (k == key) return m;
+    ++workedOut;
+    return moments.emplace_back(key, SpringMoment(stiffness, damping, t)).second;
 }
 
 double Animator::SpringSteps::settlingTime(const Animation& a, double x0, double v0) {
@@ -226,11 +224,12 @@ void Animator::Track::presented(double now, std::vector<double>& v, SpringSteps*
             return;
         }
         const double speed = a.speedFactor();
+        const SpringMoment moment = steps ? steps->moment(a, t) : SpringMoment(a.stiffness(), a.damping(), t);
         for (std::size_t i = 0; i < v.size(); ++i) {
             const double x0 = from[i] - target[i], v0 = velocity[i] / speed;
             // A value at rest where it ends stays there: most of a view's values do not move.
             if (x0 == 0 && v0 == 0) v[i] = target[i] + 0.0;
-            else v[i] = target[i] + (steps ? steps->offset(a, x0, v0, t) : springMotion(a.stiffness(), a.damping(), x0, v0, t).offset);
+            else v[i] = target[i] + moment.offset(x0, v0);
         }
         return;
     }
@@ -245,9 +244,8 @@ std::vector<double> Animator::Track::velocityAt(double now) const {
     if (followsOscillator(a)) {
         const double t = (now - start - a.delayTime()) * a.speedFactor();
         if (t <= 0) return v;
-        for (std::size_t i = 0; i < v.size(); ++i)
-            v[i] = a.speedFactor() *
-                   springMotion(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor(), t).velocity;
+        const SpringMoment moment(a.stiffness(), a.damping(), t);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = a.speedFactor() * moment.state(from[i] - target[i], velocity[i] / a.speedFactor()).velocity;
         return v;
     }
     const double h = 1e-4, e = now - start, lo = std::max(e - h, 0.0);
@@ -617,8 +615,7 @@ bool Animator::isRemoving(std::uint64_t removal) const {
 
 void Animator::show(double t) {
     const SpoilingMany spoiling;
-    m_springSteps.offsets.clear();
-    m_springSteps.last.reset();
+    m_springSteps.moments.clear();
     m_shownMoving.clear();
     m_shownRemovals = !m_removals.empty();
     for (Entry* entry : m_running) {
