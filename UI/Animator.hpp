@@ -233,10 +233,15 @@ private:
     void anchorRemovals();
     static void detach(Removal& removal);
     const std::unordered_map<const Element*, Entry*>& entriesByElement();
+    // The animation an element's changes in this update call for, none where they call for no animation.
+    std::optional<Animation> animationFor(const Element& e);
 
     MainQueue* m_main;
     std::function<void()> m_redraw;
     std::optional<Transaction> m_pending;
+    // The transaction under the changes an update last applied, while it runs.
+    std::optional<Transaction> m_applied;
+    const TransactionChange* m_appliedChanges { nullptr };
     // Kept from update to update: an update visits what it built anew and carries the rest over.
     std::unordered_map<std::uint64_t, Entry> m_entries;
     std::vector<Slot> m_order;
