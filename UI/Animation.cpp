@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "UI/SpringMoment.hpp"
+
 namespace tarnwick::ui {
 
 namespace {
@@ -25,23 +27,7 @@ double springEnvelope(double stiffness, double damping, double x0, double v0, do
 }
 
 SpringState springMotion(double stiffness, double damping, double x0, double v0, double t) {
-    const double w0 = std::sqrt(stiffness);
-    const double zeta = damping / (2 * w0);
-    if (zeta < 1 - 1e-9) {
-        const double a = zeta * w0, wd = w0 * std::sqrt(1 - zeta * zeta);
-        const double e = std::exp(-a * t), c = std::cos(wd * t), s = std::sin(wd * t);
-        const double b = (v0 + a * x0) / wd;
-        return { e * (x0 * c + b * s), e * (v0 * c - (a * b + wd * x0) * s) };
-    }
-    if (zeta <= 1 + 1e-9) {
-        const double e = std::exp(-w0 * t), b = v0 + w0 * x0;
-        return { e * (x0 + b * t), e * (b - w0 * (x0 + b * t)) };
-    }
-    const double root = w0 * std::sqrt(zeta * zeta - 1);
-    const double r1 = -zeta * w0 + root, r2 = -zeta * w0 - root;
-    const double c2 = (v0 - r1 * x0) / (r2 - r1), c1 = x0 - c2;
-    const double e1 = std::exp(r1 * t), e2 = std::exp(r2 * t);
-    return { c1 * e1 + c2 * e2, r1 * c1 * e1 + r2 * c2 * e2 };
+    return detail::SpringMoment(stiffness, damping, t).state(x0, v0);
 }
 
 double springDisplacement(double stiffness, double damping, double v0, double t) {

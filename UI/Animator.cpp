@@ -23,9 +23,11 @@ bool targetsFrame(const std::vector<double>& target, const Rect& frame) {
     return target.size() >= 4 && target[0] == frame.minX() && target[1] == frame.minY() && target[2] == frame.width() && target[3] == frame.height();
 }
 
-std::vector<double> valuesOf(const Element& e) {
-    std::vector<double> v { e.frame.minX(), e.frame.minY(), e.frame.width(), e.frame.height() };
-    const auto more = e.animatableData();
+// Its frame, then `more`, the rest of its animatable data.
+std::vector<double> valuesOf(const Element& e, const std::vector<double>& more) {
+    std::vector<double> v;
+    v.reserve(4 + more.size());
+    v.insert(v.end(), { e.frame.minX(), e.frame.minY(), e.frame.width(), e.frame.height() });
     v.insert(v.end(), more.begin(), more.end());
     return v;
 }
@@ -45,13 +47,23 @@ void applyChanges(const TransactionChange* c, Transaction& t) {
     if (!c->open || *c->open) c->change(t);
 }
 
-std::optional<Animation> animationFor(const Element& e, const std::optional<Transaction>& pending) {
-    Transaction t = pending.value_or(Transaction {});
-    applyChanges(e.env.get<TransactionChangesKey>().get(), t);
+}
+
+std::optional<Animation> Animator::animationFor(const Element& e) {
+    // Elements in a row of the tree mostly share the changes above them, which stay as they are through an update.
+    const auto changes = e.env.get<TransactionChangesKey>();
+    if (!m_applied || changes.get() != m_appliedChanges) {
+        m_applied = m_pending.value_or(Transaction {});
+        applyChanges(changes.get(), *m_applied);
+        m_appliedChanges = changes.get();
+    }
+    const Transaction& t = *m_applied;
     if (t.disablesAnimations || !t.animation) return std::nullopt;
     if (t.honoursReduceMotion && e.env.get<ReduceMotionKey>()) return std::nullopt;
     return t.animation;
 }
+
+namespace {
 
 // Whether `e` is drawn from `root`: a child of each element above it, or leaving one. What a reader built while
 // placed and then replaced stays with the animator until the next update, pointing up at the reader, but is no
@@ -194,15 +206,13 @@ template <class Map, class Key, class Work> double kept(Map& map, const Key& key
 
 }
 
-double Animator::SpringSteps::offset(const Animation& a, double x0, double v0, double t) {
+SpringMoment Animator::SpringSteps::moment(const Animation& a, double t) {
     const double stiffness = a.stiffness(), damping = a.damping();
-    // By their bits, -0 as 0: the same bits give the same step.
-    const Key key { { Hasher::bits(stiffness), Hasher::bits(damping), Hasher::bits(x0), Hasher::bits(v0), Hasher::bits(t) } };
-    // Values in a row often share the step: the last one is looked at first.
-    if (last && *last == key) return lastOffset;
-    last = key;
-    lastOffset = kept(offsets, key, workedOut, [&] { return springMotion(stiffness, damping, x0, v0, t).offset; });
-    return lastOffset;
+    const Key key { { Hasher::bits(stiffness), Hasher::bits(damping), Hasher::bits(t), 0, 0 } };
+    for (const auto& [k, m] : moments)
+        if (k == key) return m;
+    ++workedOut;
+    return moments.emplace_back(key, SpringMoment(stiffness, damping, t)).second;
 }
 
 double Animator::SpringSteps::settlingTime(const Animation& a, double x0, double v0) {
@@ -226,11 +236,12 @@ void Animator::Track::presented(double now, std::vector<double>& v, SpringSteps*
             return;
         }
         const double speed = a.speedFactor();
+        const SpringMoment moment = steps ? steps->moment(a, t) : SpringMoment(a.stiffness(), a.damping(), t);
         for (std::size_t i = 0; i < v.size(); ++i) {
             const double x0 = from[i] - target[i], v0 = velocity[i] / speed;
             // A value at rest where it ends stays there: most of a view's values do not move.
             if (x0 == 0 && v0 == 0) v[i] = target[i] + 0.0;
-            else v[i] = target[i] + (steps ? steps->offset(a, x0, v0, t) : springMotion(a.stiffness(), a.damping(), x0, v0, t).offset);
+            else v[i] = target[i] + moment.offset(x0, v0);
         }
         return;
     }
@@ -245,9 +256,8 @@ std::vector<double> Animator::Track::velocityAt(double now) const {
     if (followsOscillator(a)) {
         const double t = (now - start - a.delayTime()) * a.speedFactor();
         if (t <= 0) return v;
-        for (std::size_t i = 0; i < v.size(); ++i)
-            v[i] = a.speedFactor() *
-                   springMotion(a.stiffness(), a.damping(), from[i] - target[i], velocity[i] / a.speedFactor(), t).velocity;
+        const SpringMoment moment(a.stiffness(), a.damping(), t);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = a.speedFactor() * moment.state(from[i] - target[i], velocity[i] / a.speedFactor()).velocity;
         return v;
     }
     const double h = 1e-4, e = now - start, lo = std::max(e - h, 0.0);
@@ -318,6 +328,7 @@ bool Animator::collect(Element& root, bool keeps) {
 
 void Animator::update(Element& root) {
     const double t = now();
+    m_applied.reset();
     m_springSteps.settling.clear();
     if (m_repeats || !root.tree || !collect(root, true)) collect(root, false);
 
@@ -367,11 +378,11 @@ void Animator::update(Element& root) {
         const auto changed = previous ? e.replacing(*previous) : std::nullopt;
         if (!previous || old.target.size() != size) {
             Track track;
-            track.target = valuesOf(e);
+            track.target = valuesOf(e, more);
             // Back while its removal runs: from where the leaving view is on screen.
             const Track* leaving = !previous ? reclaim(entry.key, reclaimed) : nullptr;
             const auto inserted = e.insertionData();
-            auto animation = m_main ? animationFor(e, m_pending) : std::nullopt;
+            auto animation = m_main ? animationFor(e) : std::nullopt;
             if (animation && leaving && leaving->target.size() == size) {
                 track.begin(*animation, t, leaving->presented(t), leaving->velocityAt(t), &m_springSteps);
             } else if (animation && !leaving && !previous && inserted && inserted->size() + 4 == size) {
@@ -382,8 +393,8 @@ void Animator::update(Element& root) {
             old = std::move(track);
         } else if (changed || !targetsFrame(old.target, e.frame) || !std::equal(more.begin(), more.end(), old.target.begin() + 4)) {
             Track track;
-            track.target = valuesOf(e);
-            if (auto animation = m_main ? animationFor(e, m_pending) : std::nullopt) {
+            track.target = valuesOf(e, more);
+            if (auto animation = m_main ? animationFor(e) : std::nullopt) {
                 // From where it is on screen now, mid-flight or not, and as fast as it moves there.
                 auto from = old.presented(t);
                 auto velocity = old.velocityAt(t);
@@ -413,6 +424,7 @@ void Animator::update(Element& root) {
     anchorRemovals();
 
     m_pending.reset();
+    m_applied.reset();
     std::erase_if(m_keyed, [&](const auto& entry) { return entry.second.generation != m_generation; });
     closeOpened();
     ++m_generation;
@@ -518,7 +530,7 @@ void Animator::beginRemovals(std::vector<Removal>& out, double t) {
         const auto parent = m_entries.find(place.parent);
         // Only the outermost view that left, and only where its container is still there to draw it.
         if (parent == m_entries.end() || parent->second.seenIn != m_pass || !parent->second.element || !parent->second.next) continue;
-        const auto animation = animationFor(*parent->second.next, m_pending);
+        const auto animation = animationFor(*parent->second.next);
         if (!animation) continue;
         // The last tree's elements: nothing of this update is in the entries yet.
         const auto& keyOf = entriesByElement();
@@ -532,7 +544,9 @@ void Animator::beginRemovals(std::vector<Removal>& out, double t) {
                 return;
             }
             const std::uint64_t k = known->second->key;
-            Track track = known->second->track;
+            // What left with it goes from the entries as this update ends: its track moves to the removal.
+            Entry& was = *known->second;
+            Track track = was.goneIn == m_pass ? std::move(was.track) : was.track;
             if (const auto removed = inner.removalData(); removed && removed->size() + 4 == track.target.size()) {
                 const auto from = track.presented(t);
                 const auto velocity = track.velocityAt(t);
@@ -617,8 +631,7 @@ bool Animator::isRemoving(std::uint64_t removal) const {
 
 void Animator::show(double t) {
     const SpoilingMany spoiling;
-    m_springSteps.offsets.clear();
-    m_springSteps.last.reset();
+    m_springSteps.moments.clear();
     m_shownMoving.clear();
     m_shownRemovals = !m_removals.empty();
     for (Entry* entry : m_running) {

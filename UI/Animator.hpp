@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
+#include "UI/SpringMoment.hpp"
 #include "UI/Transaction.hpp"
 #include "UI/View.hpp"
 
@@ -114,12 +115,14 @@ public:
     // How many tracks of leaving views frames walked to show them, over every frame so far.
     std::size_t removalTracksWalked() const { return m_removalTracksWalked; }
     // How many steps of a spring frames worked out, and how many times updates worked out when one comes to rest,
-    // over every frame and update so far: values that one animation moves from the same distance share each.
+    // over every frame and update so far: values that one animation moves share each step, and those it moves from
+    // the same distance each time to rest.
     std::size_t springStepsWorkedOut() const { return m_springSteps.workedOut; }
 
 private:
     // One frame's steps of springs, and one update's times they come to rest, by what decides them: as an island
-    // grows, the frames inside it move from a few distances with one animation, and each distance is worked out once.
+    // grows, every frame inside it moves with one animation, whose step is worked out once a frame, and from a few
+    // distances, whose times to rest are worked out once.
     struct SpringSteps {
         struct Key {
             std::uint64_t words[5];
@@ -128,12 +131,11 @@ private:
         struct KeyHash {
             std::size_t operator()(const Key& k) const;
         };
-        std::unordered_map<Key, double, KeyHash> offsets;
+        // A frame holds a few springs' moments: found by looking along them.
+        std::vector<std::pair<Key, SpringMoment>> moments;
         std::unordered_map<Key, double, KeyHash> settling;
-        std::optional<Key> last;
-        double lastOffset { 0 };
         std::size_t workedOut { 0 };
-        double offset(const Animation& a, double x0, double v0, double t);
+        SpringMoment moment(const Animation& a, double t);
         double settlingTime(const Animation& a, double x0, double v0);
     };
 
@@ -231,10 +233,15 @@ private:
     void anchorRemovals();
     static void detach(Removal& removal);
     const std::unordered_map<const Element*, Entry*>& entriesByElement();
+    // The animation an element's changes in this update call for, none where they call for no animation.
+    std::optional<Animation> animationFor(const Element& e);
 
     MainQueue* m_main;
     std::function<void()> m_redraw;
     std::optional<Transaction> m_pending;
+    // The transaction under the changes an update last applied, while it runs.
+    std::optional<Transaction> m_applied;
+    const TransactionChange* m_appliedChanges { nullptr };
     // Kept from update to update: an update visits what it built anew and carries the rest over.
     std::unordered_map<std::uint64_t, Entry> m_entries;
     std::vector<Slot> m_order;

@@ -1132,6 +1132,19 @@ struct DriftBesideList {
     }
 };
 
+// Rows that grow with the header's flag, each moving down further than the one above it.
+struct GrowingRows {
+    Listed* model;
+    int rows;
+    bool operator==(const GrowingRows&) const = default;
+    View body(const Environment&) const {
+        const double height = model->header.get() ? 20 : 10;
+        Views list;
+        for (int r = 0; r < rows; ++r) list.push_back(Color::red.frame(ui::size(40, height)).accessibilityIdentifier("row " + std::to_string(r)));
+        return VStack(HorizontalAlignment::leading, 0, list).frame(ui::size(200, 2000), Alignment::topLeading).observe(*model);
+    }
+};
+
 class KeptRowsTest : public ::testing::Test {
 protected:
     VirtualRunLoop loop;
@@ -1237,6 +1250,30 @@ TEST_F(KeptRowsTest, RowsASpringMovesByOneDistanceShareEachFramesStep) {
     EXPECT_EQ(perFrame[0], perFrame[1]);
     EXPECT_GE(perFrame[1], 1u);
     EXPECT_LE(perFrame[1], 3u);
+}
+
+// Rows that one spring moves each by a distance of its own: every value it moves shares each frame's step, however
+// many distances there are, and each row still lands where it was placed.
+TEST_F(KeptRowsTest, RowsASpringMovesByManyDistancesShareEachFramesStep) {
+    for (int rows : { 10, 80 }) {
+        model.header = false;
+        auto view = std::make_unique<testing::LaidOutView>(GrowingRows { &model, rows }, ProposedSize(200.0, 2000.0), Environment {}, nullptr, &loop.main());
+        loop.runUntilIdle();
+        const detail::Animator& animator = *view->root().rootElement()->tree->core->animator;
+        const std::string last = "row " + std::to_string(rows - 1);
+        withAnimation(Animation::spring(0.5, 0.8), [&] { model.header = true; });
+        loop.runUntilIdle();
+        const std::size_t before = animator.springStepsWorkedOut();
+        constexpr int frames = 10;
+        for (int f = 0; f < frames; ++f) loop.advance(1.0 / 60);
+        EXPECT_EQ(animator.springStepsWorkedOut() - before, std::size_t(frames)) << rows;
+        const double lastMoved = view->frameOf(identifier(last)).minY() - 10.0 * (rows - 1);
+        EXPECT_GT(lastMoved, 0) << rows;
+        EXPECT_NEAR(view->frameOf(identifier("row 1")).minY() - 10, lastMoved / (rows - 1), 1e-9) << rows;
+        loop.advance(3);
+        EXPECT_EQ(view->frameOf(identifier(last)).minY(), 20.0 * (rows - 1)) << rows;
+        EXPECT_EQ(view->frameOf(identifier(last)).height(), 20) << rows;
+    }
 }
 
 TEST_F(KeptRowsTest, AViewLeavingBesideKeptRowsPlaysItsRemoval) {
