@@ -809,13 +809,17 @@ WIDE __m256i wideOver(__m256i top, __m256i bottom) {
     const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, 0xFF), 0xFF);
     return _mm256_add_epi16(top, wideDiv255(_mm256_mullo_epi16(bottom, _mm256_sub_epi16(_mm256_set1_epi16(0xFF), alphas))));
 }
-// What a span's pixels take, as one loop's constants: the shadows, what lies under them, the opacity, and both
-// images where the other is clear.
-enum WideSpanNeeds { wideShadowed = 1, wideBlank = 2, wideScaled = 4, wideBoth = 8 };
+// What a span's pixels take, as one loop's constants: the shadows, what lies under them, the opacity, both images
+// where the other is clear, and weights at all (a span of the first end alone weighs it whole, to the same pixels).
+enum WideSpanNeeds { wideShadowed = 1, wideBlank = 2, wideScaled = 4, wideBoth = 8, wideFirstOnly = 16 };
 template <int needs>
 WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo) {
-    __m256i c = wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(a0, wa), _mm256_mullo_epi16(a1, wb)));
-    if constexpr (needs & wideShadowed) c = wideOver(c, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
+    const auto weighed = [&](__m256i first, __m256i second) __attribute__((target("avx2"))) {
+        if constexpr (needs & wideFirstOnly) return first;
+        else return wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(first, wa), _mm256_mullo_epi16(second, wb)));
+    };
+    __m256i c = weighed(a0, a1);
+    if constexpr (needs & wideShadowed) c = wideOver(c, weighed(h0, h1));
     if constexpr (needs & wideScaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
     if constexpr (needs & wideBlank) return c;
     else return wideOver(c, was);
@@ -832,8 +836,9 @@ __attribute__((target("avx2"))) int fadeSpanWideOf(std::uint32_t* d, int count, 
     };
     int x = 0;
     for (; x + 8 <= count; x += 8) {
-        const __m256i a0 = load(i0, x), a1 = load(i1, x);
-        const __m256i h0 = needs & wideShadowed ? wideLoad(s0, x) : zero, h1 = needs & wideShadowed ? wideLoad(s1, x) : zero;
+        const __m256i a0 = load(i0, x), a1 = needs & wideFirstOnly ? zero : load(i1, x);
+        const __m256i h0 = needs & wideShadowed ? wideLoad(s0, x) : zero;
+        const __m256i h1 = needs & wideShadowed && !(needs & wideFirstOnly) ? wideLoad(s1, x) : zero;
         const __m256i was = needs & wideBlank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i lo = widePixels<needs>(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
                                              _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo);
@@ -848,8 +853,9 @@ using WideSpan = int (*)(std::uint32_t*, int, const std::uint32_t*, const std::u
 template <int... needs> constexpr std::array<WideSpan, sizeof...(needs)> wideSpans(std::integer_sequence<int, needs...>) { return { &fadeSpanWideOf<needs>... }; }
 int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0, const std::uint32_t* s1,
                  std::uint32_t b, std::uint32_t opacity, bool blank) {
-    static constexpr auto spans = wideSpans(std::make_integer_sequence<int, 16>());
-    const int needs = (s0 || s1 ? wideShadowed : 0) | (blank ? wideBlank : 0) | (opacity != 255 ? wideScaled : 0) | (i0 && i1 ? wideBoth : 0);
+    static constexpr auto spans = wideSpans(std::make_integer_sequence<int, 32>());
+    const int needs = (s0 || s1 ? wideShadowed : 0) | (blank ? wideBlank : 0) | (opacity != 255 ? wideScaled : 0) | (i0 && i1 ? wideBoth : 0)
+                    | (b == 0 ? wideFirstOnly : 0);
     return spans[std::size_t(needs)](d, count, i0, i1, s0, s1, b, opacity);
 }
 
