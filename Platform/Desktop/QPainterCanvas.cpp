@@ -809,13 +809,17 @@ WIDE __m256i wideOver(__m256i top, __m256i bottom) {
     const __m256i alphas = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(top, 0xFF), 0xFF);
     return _mm256_add_epi16(top, wideDiv255(_mm256_mullo_epi16(bottom, _mm256_sub_epi16(_mm256_set1_epi16(0xFF), alphas))));
 }
-// What a span's pixels take, as one loop's constants: the shadows, what lies under them, the opacity, and both
-// images where the other is clear.
-enum WideSpanNeeds { wideShadowed = 1, wideBlank = 2, wideScaled = 4, wideBoth = 8 };
+// What a span's pixels take, as one loop's constants: the shadows, what lies under them, the opacity, both images
+// where the other is clear, and weights at all (a span of the first end alone weighs it whole, to the same pixels).
+enum WideSpanNeeds { wideShadowed = 1, wideBlank = 2, wideScaled = 4, wideBoth = 8, wideFirstOnly = 16 };
 template <int needs>
 WIDE __m256i widePixels(__m256i a0, __m256i a1, __m256i h0, __m256i h1, __m256i was, __m256i wa, __m256i wb, __m256i wo) {
-    __m256i c = wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(a0, wa), _mm256_mullo_epi16(a1, wb)));
-    if constexpr (needs & wideShadowed) c = wideOver(c, wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(h0, wa), _mm256_mullo_epi16(h1, wb))));
+    const auto weighed = [&](__m256i first, __m256i second) __attribute__((target("avx2"))) {
+        if constexpr (needs & wideFirstOnly) return first;
+        else return wideDiv255(_mm256_add_epi16(_mm256_mullo_epi16(first, wa), _mm256_mullo_epi16(second, wb)));
+    };
+    __m256i c = weighed(a0, a1);
+    if constexpr (needs & wideShadowed) c = wideOver(c, weighed(h0, h1));
     if constexpr (needs & wideScaled) c = wideDiv255(_mm256_mullo_epi16(c, wo));
     if constexpr (needs & wideBlank) return c;
     else return wideOver(c, was);
@@ -832,8 +836,9 @@ __attribute__((target("avx2"))) int fadeSpanWideOf(std::uint32_t* d, int count, 
     };
     int x = 0;
     for (; x + 8 <= count; x += 8) {
-        const __m256i a0 = load(i0, x), a1 = load(i1, x);
-        const __m256i h0 = needs & wideShadowed ? wideLoad(s0, x) : zero, h1 = needs & wideShadowed ? wideLoad(s1, x) : zero;
+        const __m256i a0 = load(i0, x), a1 = needs & wideFirstOnly ? zero : load(i1, x);
+        const __m256i h0 = needs & wideShadowed ? wideLoad(s0, x) : zero;
+        const __m256i h1 = needs & wideShadowed && !(needs & wideFirstOnly) ? wideLoad(s1, x) : zero;
         const __m256i was = needs & wideBlank ? zero : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
         const __m256i lo = widePixels<needs>(_mm256_unpacklo_epi8(a0, zero), _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(h0, zero),
                                              _mm256_unpacklo_epi8(h1, zero), _mm256_unpacklo_epi8(was, zero), wa, wb, wo);
@@ -848,8 +853,9 @@ using WideSpan = int (*)(std::uint32_t*, int, const std::uint32_t*, const std::u
 template <int... needs> constexpr std::array<WideSpan, sizeof...(needs)> wideSpans(std::integer_sequence<int, needs...>) { return { &fadeSpanWideOf<needs>... }; }
 int fadeSpanWide(std::uint32_t* d, int count, const std::uint32_t* i0, const std::uint32_t* i1, const std::uint32_t* s0, const std::uint32_t* s1,
                  std::uint32_t b, std::uint32_t opacity, bool blank) {
-    static constexpr auto spans = wideSpans(std::make_integer_sequence<int, 16>());
-    const int needs = (s0 || s1 ? wideShadowed : 0) | (blank ? wideBlank : 0) | (opacity != 255 ? wideScaled : 0) | (i0 && i1 ? wideBoth : 0);
+    static constexpr auto spans = wideSpans(std::make_integer_sequence<int, 32>());
+    const int needs = (s0 || s1 ? wideShadowed : 0) | (blank ? wideBlank : 0) | (opacity != 255 ? wideScaled : 0) | (i0 && i1 ? wideBoth : 0)
+                    | (b == 0 ? wideFirstOnly : 0);
     return spans[std::size_t(needs)](d, count, i0, i1, s0, s1, b, opacity);
 }
 
@@ -999,7 +1005,7 @@ bool drawAlphaShadow(const QPainter& painter, QImage* target, const QImage& shad
 }
 
 #if defined(__x86_64__)
-// Eight pixels of a shadow's row at a time stretched across, as stretchShadow's rows: each sample's two pixels read
+// Eight pixels of an image's row at a time stretched across, as stretchImage's rows: each sample's two pixels read
 // at once from `pair`, side by side, and weighed by `weights` (eight 256ths a sample, four channels of each pixel).
 // The processor's gathers cost more than these loads. Returns how many of `count` it did.
 __attribute__((target("avx2"))) int stretchAcrossWide(std::uint32_t* out, const std::uint32_t* row, const int* pair, const std::uint16_t* weights,
@@ -1051,18 +1057,22 @@ void betweenRows(std::uint8_t* out, const std::uint8_t* top, const std::uint8_t*
     for (const int over = 256 - weight; x < count; ++x) out[x] = std::uint8_t((top[x] * over + bottom[x] * weight) >> 8);
 }
 
-// A shadow stretched over `area` of `target` (drawn at another size than it was cast) in source or source-over mode,
-// sampled between four of its pixels by 256ths as the painter's smooth transform samples them, and covering the
-// area's edge pixels in part as its fill does. Each of its rows is stretched across once and the area's rows are
-// weighed between two of those (the painter goes down first, so levels may differ by one), then blended a row at a
-// time: the painter fills a path with a transformed texture for it, at about twice the work a pixel, the more as
-// a shadow is cast at half size and drawn twice as large. One kept as alpha alone is read so. False, with nothing
-// done, for another case (see landingWithin).
-bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image, const QRectF& area) {
-    const QRect from = image.rect();
+// `image`'s `from` pixels stretched over `area` of `target` (a shadow drawn at another size than it was cast, a kept
+// layer scaled) in source or source-over mode, sampled between four of them by 256ths as the painter's smooth
+// transform samples them, and covering the area's edge pixels in part as its fill does. A shadow's rows are each
+// stretched across once and the area's rows weighed between two of those (the painter goes down first, so levels
+// may differ by one); given the painter's `inverse` of its placing, as for a layer, each row of the area is weighed
+// down first and sampled where the painter samples it, at its opacity, as it draws. Then it is blended a row at a
+// time: the painter fills a path with a transformed texture for it, at about twice the work a pixel, the more as a
+// shadow is cast at half size and drawn twice as large. One kept as alpha alone is read so. The pixels resampled are
+// added to `resampled`. False, with nothing done, for another case (see landingWithin).
+bool stretchImage(const QPainter& painter, QImage* target, const QImage& image, const QRect& from, const QRectF& area, long& resampled,
+                  const QTransform* inverse = nullptr) {
+    const bool downFirst = inverse != nullptr;
     const QPainter::CompositionMode mode = painter.compositionMode();
     const bool alphaOnly = image.format() == QImage::Format_Alpha8;
-    if (!target || (!alphaOnly && image.format() != QImage::Format_ARGB32_Premultiplied) || from.isEmpty()
+    if (!target || (!alphaOnly && image.format() != QImage::Format_ARGB32_Premultiplied) || (alphaOnly && downFirst) || from.isEmpty()
+        || !image.rect().contains(from)
         || !(area.width() > 0 && area.height() > 0)
         || !(std::abs(area.left()) < 1e6 && std::abs(area.top()) < 1e6 && area.width() < 1e6 && area.height() < 1e6)
         || image.width() >= 32768 || image.height() >= 32768 || !(from.width() < area.width() * 256 && from.height() < area.height() * 256)
@@ -1072,11 +1082,14 @@ bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image,
     if (!landing) return false;
     if (landing->isEmpty()) return true;
     const int w = landing->width(), left = landing->left(), bytes = alphaOnly ? 1 : 4;
-    QPainterCanvas::counts().shadowPixelsResampled += long(w) * landing->height();
-    const int opacity = qRound(painter.opacity() * 256);
+    resampled += long(w) * landing->height();
+    // The painter weighs an image drawn under a transform by its opacity cut down to 256ths.
+    const int opacity = downFirst ? int(std::clamp(painter.opacity(), 0.0, 1.0) * 256) : qRound(painter.opacity() * 256);
     const bool source = mode == QPainter::CompositionMode_Source;
     // From the target's pixel centres to the image's, in 65536ths less a half, as the painter steps along a run.
-    const double toX = from.width() / area.width(), toY = from.height() / area.height();
+    const double toX = inverse ? inverse->m11() : from.width() / area.width(), toY = inverse ? inverse->m22() : from.height() / area.height();
+    const auto atX = [&](double x) { return inverse ? inverse->m11() * x + inverse->dx() : from.left() + (x - area.left()) * toX; };
+    const auto atY = [&](double y) { return inverse ? inverse->m22() * y + inverse->dy() : from.top() + (y - area.top()) * toY; };
     const auto fixed = [](double v) { return int(v * 65536) - 32768; };
     const auto cover = [](double lo, double hi, double edge0, double edge1) { return std::clamp(std::min(hi, edge1) - std::max(lo, edge0), 0.0, 1.0); };
     thread_local std::vector<int> tables;
@@ -1094,7 +1107,7 @@ bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image,
     // The painter begins a run again where a pixel's coverage changes: its steps count from each run's start.
     for (int i = 0, fx = 0; i < w; ++i, fx += int(toX * 65536)) {
         coverage[i] = int(cover(left + i, left + i + 1, area.left(), area.right()) * 255 + 0.5);
-        if (i == 0 || coverage[i] != coverage[i - 1]) fx = fixed(from.left() + (left + i + 0.5 - area.left()) * toX);
+        if (i == 0 || coverage[i] != coverage[i - 1]) fx = fixed(atX(left + i + 0.5));
         x0[i] = std::clamp(fx >> 16, from.left(), from.right());
         x1[i] = std::clamp((fx >> 16) + 1, from.left(), from.right());
         weight[i] = (fx & 0xFFFF) >> 8;
@@ -1113,18 +1126,8 @@ bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image,
         }
     }
 #endif
-    // A row of the image stretched across, kept by the parity of its index: the two a row of the area reads.
-    int held[2] = { -1, -1 };
-    const auto stretched = [&](int y) {
-        std::uint8_t* out = across[y & 1];
-        if (held[y & 1] == y) return out;
-        held[y & 1] = y;
-        if (alphaOnly) {
-            const std::uint8_t* s = image.constScanLine(y);
-            for (int i = 0; i < w; ++i) out[i] = std::uint8_t((s[x0[i]] * (256 - weight[i]) + s[x1[i]] * weight[i]) >> 8);
-            return out;
-        }
-        const auto* s = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    // A row of pixels, `s[x]` at column x, stretched across into `out`.
+    const auto stretchRow = [&](const std::uint32_t* s, std::uint8_t* out) {
         auto* o = reinterpret_cast<std::uint32_t*>(out);
         int i = 0;
 #if defined(__x86_64__)
@@ -1136,12 +1139,38 @@ bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image,
         }
         return out;
     };
+    // A row of the image stretched across, kept by the parity of its index: the two a row of the area reads.
+    int held[2] = { -1, -1 };
+    const auto stretched = [&](int y) {
+        std::uint8_t* out = across[y & 1];
+        if (held[y & 1] == y) return out;
+        held[y & 1] = y;
+        if (alphaOnly) {
+            const std::uint8_t* s = image.constScanLine(y);
+            for (int i = 0; i < w; ++i) out[i] = std::uint8_t((s[x0[i]] * (256 - weight[i]) + s[x1[i]] * weight[i]) >> 8);
+            return out;
+        }
+        return stretchRow(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), out);
+    };
+    // Weighed down first, as the painter weighs them, a row of the area's samples between the columns they read.
+    thread_local std::vector<std::uint32_t> down;
+    const int c0 = std::max(from.left(), x0[0] - 1), c1 = std::min(from.right(), x1[w - 1] + 1);
+    if (downFirst) down.resize(std::size_t(c1 - c0 + 1));
     const WritableRows rows(*target);
     for (int y = landing->top(); y <= landing->bottom(); ++y) {
-        const int fy = fixed(from.top() + (y + 0.5 - area.top()) * toY), dy = (fy & 0xFFFF) >> 8;
+        const int fy = fixed(atY(y + 0.5)), dy = (fy & 0xFFFF) >> 8;
         const int y0 = std::clamp(fy >> 16, from.top(), from.bottom()), y1 = std::clamp((fy >> 16) + 1, from.top(), from.bottom());
-        const std::uint8_t* top = stretched(y0);
-        const std::uint8_t* bottom = dy != 0 && y1 != y0 ? stretched(y1) : nullptr;
+        const bool twoRows = dy != 0 && y1 != y0;
+        const std::uint8_t* top = nullptr;
+        const std::uint8_t* bottom = nullptr;
+        if (downFirst && twoRows) {
+            const auto column = [&](int row) { return image.constScanLine(row) + std::size_t(c0) * 4; };
+            betweenRows(reinterpret_cast<std::uint8_t*>(down.data()), column(y0), column(y1), (c1 - c0 + 1) * 4, dy);
+            top = stretchRow(down.data() - c0, between);
+        } else {
+            top = stretched(y0);
+            bottom = twoRows ? stretched(y1) : nullptr;
+        }
         std::uint32_t* d = rows.pixels(y) + left;
         const int rowCover = int(cover(y, y + 1, area.top(), area.bottom()) * 255 + 0.5);
         // A row of pixels covered whole in source mode is weighed straight into the target.
@@ -1180,6 +1209,28 @@ bool stretchShadow(const QPainter& painter, QImage* target, const QImage& image,
         for (int i = std::max(end, first); i < w; ++i) blend(i);
     }
     return true;
+}
+
+// `image`'s `from` pixels placed at `at` and drawn smoothly over `target` under `painter`'s transform, where that
+// scales them along the axes alone (a kept layer put back in motion) and at most halves them across: resampled by
+// stretchImage, as the painter samples them then. Further down it samples coarser. False, with nothing done, for
+// another case.
+bool stretchScaled(QPainter& painter, QImage* target, const QImage& image, const QRect& from, QPoint at) {
+    const QTransform t = painter.worldTransform();
+    if (t.type() != QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0 || !painter.testRenderHint(QPainter::Antialiasing)
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QRectF area = t.mapRect(QRectF(QPointF(at), QSizeF(from.size())));
+    if (!(from.width() <= area.width() * 2)) return false;
+    QTransform placed = t;
+    placed.translate(at.x(), at.y());
+    placed.translate(-from.x(), -from.y());
+    // The painter steps from its device pixels to the image's under the inverse of its placing moved on by 1/65536.
+    const QTransform inverse = (QTransform::fromTranslate(1.0 / 65536, 1.0 / 65536) * placed).inverted();
+    painter.resetTransform();
+    const bool done = stretchImage(painter, target, image, from, area, QPainterCanvas::counts().layerPixelsResampled, &inverse);
+    painter.setWorldTransform(t);
+    return done;
 }
 
 // Pixels placed at `placed` of `target` drawn over it as the painter draws an image in source-over mode at full
@@ -4410,7 +4461,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     const QRectF shadowArea = shadow ? QRectF(shadowAt, QSizeF(scaledShadow ? shadowDrawn : shadow->size())) : QRectF();
     Surface& surface = *m_surfaces.back();
     const auto drawShadow = [&](QPainter& p) {
-        if (scaledShadow && stretchShadow(p, surface.activeImage(), *shadow, shadowArea)) return;
+        if (scaledShadow && stretchImage(p, surface.activeImage(), *shadow, shadow->rect(), shadowArea, counts().shadowPixelsResampled)) return;
         // Resampled by the painter, a shadow kept as alpha alone is drawn from its pixels, as Qt resamples those.
         const QImage pixels = move || scaledShadow ? asPixels(*shadow) : QImage();
         const QImage& drawn = pixels.isNull() ? *shadow : pixels;
@@ -4450,7 +4501,7 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         if (shadow) drawShadow(p);
         if (!source.isNull()) {
             p.setCompositionMode(qmode(s.blendMode));
-            p.drawImage(QPointF(at), source, QRectF(from));
+            if (!stretchScaled(p, surface.activeImage(), source, from, at)) p.drawImage(QPointF(at), source, QRectF(from));
         }
         p.restore();
         return;

@@ -1272,6 +1272,80 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerComesBackResampledUnderAnotherTrans
     }
 }
 
+// In motion, a kept layer scaled along the axes alone (a page's tiles as the island opens) is resampled by the canvas
+// itself, within a level of what the painter's smooth transform makes of the same pixels, at full opacity and under
+// an opacity; turned, or halved more, it goes to the painter.
+TEST_F(QPainterCanvasTest, InMotionAKeptLayerScaledAlongTheAxesIsResampledByTheCanvasAsThePainterResamplesIt) {
+    struct Step {
+        const char* name;
+        double scale;
+        double degrees;
+        double opacity;
+        bool byCanvas;
+    };
+    const Step steps[] {
+        { "a little smaller", 0.9, 0, 1, true },
+        { "a little larger, faded", 1.15, 0, 0.55, true },
+        { "smaller still, nearly gone", 0.6, 0, 0.1, true },
+        { "turned", 1, 8, 1, false },
+        { "less than half", 0.4, 0, 1, false },
+    };
+    const auto content = [](QPainterCanvas& canvas) {
+        canvas.fill(Path::rect({ -12, -12, 24, 24 }), Color::rgb(0.9, 0.3, 0.1));
+        canvas.fill(Path::rect({ -7.3, -3.6, 13.9, 9.2 }), Color { 0.1, 0.3, 0.9, 0.7 });
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QPainterCanvas::releaseLayerBuffers();
+        // At rest, over nothing: the canvas's pixels are the kept layer's.
+        QPainterCanvas rest({ 80, 80 }, 2);
+        rest.translate(40, 40);
+        EXPECT_FALSE(rest.beginKeptLayer({}, { -20, -20, 40, 40 }, 11, 1, true, nullptr, nullptr));
+        content(rest);
+        rest.endLayer();
+        const QImage kept = rest.finish().copy();
+        const long before = QPainterCanvas::counts().layerPixelsResampled;
+        QPainterCanvas moving({ 80, 80 }, 2, Color::rgb(0, 0, 0));
+        moving.translate(40, 40);
+        moving.concatenate(AffineTransform::rotation(step.degrees * 3.14159265358979 / 180));
+        moving.concatenate(AffineTransform::scale(step.scale, step.scale));
+        moving.multiplyOpacity(step.opacity);
+        bool resampled = false;
+        EXPECT_TRUE(moving.beginKeptLayer({}, { -20, -20, 40, 40 }, 11, 1, true, nullptr, &resampled));
+        moving.endLayer();
+        EXPECT_TRUE(resampled);
+        const QImage drawn = moving.finish().copy();
+        EXPECT_EQ(QPainterCanvas::counts().layerPixelsResampled > before, step.byCanvas);
+        if (!step.byCanvas) continue;
+        // The painter's: the pixels kept at rest, from where they lay to where they go, about the canvas's centre.
+        // Where the layer's edges land the painter covers its own rectangle's edge pixels in part: within them the
+        // pixels are the painter's, but where one of its runs of a row begins elsewhere.
+        QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.setOpacity(step.opacity);
+        painter.translate(80, 80);
+        painter.scale(step.scale, step.scale);
+        painter.translate(-80, -80);
+        painter.drawImage(QPointF(0, 0), kept);
+        painter.end();
+        const auto landed = [&](double v) { return 80 + step.scale * (v - 80); };
+        const QRect within = QRectF(QPointF(landed(56), landed(56)), QPointF(landed(104), landed(104))).toAlignedRect().adjusted(2, 2, -2, -2);
+        int most = 0;
+        long differing = 0;
+        for (int y = within.top(); y <= within.bottom(); ++y)
+            for (int x = within.left() * 4; x < (within.right() + 1) * 4; ++x) {
+                const int d = std::abs(int(drawn.constScanLine(y)[x]) - int(expected.constScanLine(y)[x]));
+                most = std::max(most, d);
+                differing += d != 0;
+            }
+        EXPECT_LE(most, 1);
+        EXPECT_LE(differing, 8);
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // A named layer an animation grows, as the island's opening grows the island, frame by frame into a kept backing
 // image: its wide shadow is made from a smaller copy, and stretched on the frames after (the canvas says so), its
 // images come from the pool after the first frames, and the first frame at rest draws it exactly as a fresh draw
