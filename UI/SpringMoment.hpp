@@ -29,21 +29,8 @@ public:
         }
     }
 
-    // Started `x0` from its target moving at `v0`: where it is now.
-    double offset(double x0, double v0) const {
-        switch (m_regime) {
-        case Regime::under: {
-            const double b = (v0 + m_a * x0) / m_w;
-            return m_e * (x0 * m_c + b * m_s);
-        }
-        case Regime::critical: return m_e * (x0 + (v0 + m_w * x0) * m_t);
-        case Regime::over: {
-            const double c2 = (v0 - m_a * x0) / (m_w - m_a), c1 = x0 - c2;
-            return c1 * m_e + c2 * m_c;
-        }
-        }
-        return 0;
-    }
+    // Started `x0` from its target moving at `v0`: where it is now (inlined, the velocity's terms are dropped).
+    double offset(double x0, double v0) const { return state(x0, v0).offset; }
     // Its offset and velocity now.
     SpringState state(double x0, double v0) const {
         switch (m_regime) {
