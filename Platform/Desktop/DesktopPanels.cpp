@@ -84,11 +84,13 @@ template <class Work> decltype(auto) timed(double& into, Work&& work) {
     return work();
 }
 
-// Layer images are kept from frame to frame while panels draw, and freed once drawing pauses for 2 s. The timer
-// is armed once, not again on every frame: when it fires early it waits out what is left of the pause.
+// Layer images are kept from frame to frame while panels draw, and freed once drawing pauses for 8 s: a user who
+// opens the island again a few seconds after closing it, or closes it after reading it a while, finds them kept;
+// one who leaves it for 10 s has them given back. The timer is armed once, not again on every frame: when it fires
+// early it waits out what is left of the pause.
 void releaseLayersWhenIdle() {
     using Clock = std::chrono::steady_clock;
-    static constexpr auto pause = std::chrono::milliseconds(2000);
+    static constexpr auto pause = std::chrono::milliseconds(8000);
     static Clock::time_point last;
     static QTimer* timer = [] {
         auto* t = new QTimer();

@@ -154,7 +154,7 @@ TEST(KeptLayers, AnUnchangedLayerIsNotDrawnAgain) {
     const QColor centre = panel.store.pixelColor(int(panelSize.width), int(panelSize.height));
     EXPECT_GT(centre.redF(), 0.9);
     EXPECT_LT(centre.blueF(), 0.1);
-    // Once the kept results are freed (the panels do so 2 s after they stop drawing), it is drawn again.
+    // Once the kept results are freed (the panels do so 8 s after they stop drawing), it is drawn again.
     QPainterCanvas::releaseLayerBuffers();
     panel.draw(true);
     EXPECT_GT(panel.store.pixelColor(int(panelSize.width), int(panelSize.height)).blueF(), 0.9);
