@@ -2563,8 +2563,17 @@ struct QPainterCanvas::Surface {
         QPainterPath path;
         QTransform transform;
         bool antialias;
+        // The saved state it was given in; the states saved after that hold it too.
+        std::size_t level;
     };
     std::vector<std::optional<PendingClip>> pendingClips;
+    // Whether each saved state of the painter (not the mask's) has clipped Qt's own state there: a rectangle set, or
+    // a path traced.
+    std::vector<bool> clipsHere;
+    // Of each saved state of the painter (not the mask's): whether Qt holds one more state above it, the same with
+    // its pending clip traced (`ahead`, see unclip()), and whether drawing took that one as the state's own (`traced`).
+    enum class Ahead : std::uint8_t { none, ahead, traced };
+    std::vector<Ahead> ahead;
     // Of each saved state of the painter (not the mask's) after the first: the state it was saved from, and the one
     // path it clips by where that is all it clips by, given at the state it was saved from (see restore()).
     struct Saved {
@@ -2588,16 +2597,20 @@ struct QPainterCanvas::Surface {
     struct Lists {
         std::vector<bool> clipped, maskClipped;
         std::vector<std::optional<PendingClip>> pendingClips;
+        std::vector<bool> clipsHere;
+        std::vector<Ahead> ahead;
         std::vector<Saved> saved;
         PixelArea stale, blank;
     };
     Surface() : Surface(Lists {}) {}
     explicit Surface(Lists&& lists)
         : clipped(std::move(lists.clipped)), maskClipped(std::move(lists.maskClipped)), pendingClips(std::move(lists.pendingClips)),
-          saved(std::move(lists.saved)) {
+          clipsHere(std::move(lists.clipsHere)), ahead(std::move(lists.ahead)), saved(std::move(lists.saved)) {
         clipped.assign(1, false);
         maskClipped.assign(1, false);
         pendingClips.assign(1, std::nullopt);
+        clipsHere.assign(1, false);
+        ahead.assign(1, Ahead::none);
         saved.clear();
         buffer.stale = std::move(lists.stale);
         buffer.stale = QRect();
@@ -2642,8 +2655,8 @@ void QPainterCanvas::Recycle::operator()(Surface* s) const {
     s->maskPainter.reset();
     s->endPainter();
     if (s->held) s->giveBuffer();
-    Surface::Lists lists { std::move(s->clipped), std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->saved),
-                           std::move(s->buffer.stale), std::move(s->buffer.blank) };
+    Surface::Lists lists { std::move(s->clipped),   std::move(s->maskClipped), std::move(s->pendingClips), std::move(s->clipsHere),
+                           std::move(s->ahead),     std::move(s->saved),       std::move(s->buffer.stale), std::move(s->buffer.blank) };
     *s = Surface(std::move(lists));
     spareSurfaces().emplace_back(s);
 }
@@ -2994,6 +3007,9 @@ void QPainterCanvas::save() {
     clips.push_back(clips.back());
     if (!s.maskPainter) {
         s.pendingClips.push_back(s.pendingClips.back());
+        // The state left open may hold a clip of its own.
+        s.clipsHere.push_back(resaves);
+        s.ahead.push_back(Surface::Ahead::none);
         if (resaves) {
             s.saved.push_back({ s.unrestored->state.world, s.unrestored->state.opacity, s.unrestored->state.hints, s.unrestored->state.mode });
             s.unrestored->resaved = true;
@@ -3015,14 +3031,18 @@ void QPainterCanvas::restore() {
     if (!s.maskPainter && s.pendingClips.size() > 1) {
         std::optional<Surface::PendingClip> pending = std::move(s.pendingClips.back());
         s.pendingClips.pop_back();
+        s.clipsHere.pop_back();
+        const bool twice = s.ahead.back() == Surface::Ahead::traced;
+        s.ahead.pop_back();
         Surface::Saved state = std::move(s.saved.back());
         s.saved.pop_back();
+        if (twice) s.painter->restore();
         // Qt traces a path clip anew in each state that clips by it, and a view draws its shape's fill, its
         // backdrop and its rim each in a state of its own clipped by the same shape. A state whose only change
         // that outlasts its drawing is one path clip stays open until the next call: where that saves and clips
         // by the same path again, it takes this state as it is (see clip()), traced clip and all.
         const QPainter& p = *s.painter;
-        if (state.clip && state.clipsOnce && p.renderHints() == state.hints && p.compositionMode() == state.mode) {
+        if (!twice && state.clip && state.clipsOnce && p.renderHints() == state.hints && p.compositionMode() == state.mode) {
             s.unrestored = Surface::Unrestored { std::move(state), std::move(pending) };
             return;
         }
@@ -3030,13 +3050,30 @@ void QPainterCanvas::restore() {
     painter().restore();
 }
 
-void QPainterCanvas::restoreUnrestored() {
-    if (m_surfaces.empty() || !m_surfaces.back()->unrestored) return;
+void QPainterCanvas::restoreUnrestored(const QRectF* drawing) {
+    if (m_surfaces.empty()) return;
     Surface& s = *m_surfaces.back();
-    const bool resaved = s.unrestored->resaved;
-    s.unrestored.reset();
+    if (s.unrestored) {
+        const bool resaved = s.unrestored->resaved;
+        s.unrestored.reset();
+        s.painter->restore();
+        if (resaved) {
+            // Saved anew from the state below as that is in the view of what follows: without a clip traced ahead
+            // there (for the state left open, when that clipped by its own curve).
+            if (Surface::Ahead& below = s.ahead[s.ahead.size() - 2]; below == Surface::Ahead::ahead) {
+                s.painter->restore();
+                below = Surface::Ahead::none;
+            }
+            s.painter->save();
+            s.clipsHere.back() = false;
+        }
+    }
+    if (s.ahead.back() != Surface::Ahead::ahead) return;
+    // Drawing that reaches within the traced clip's bounds finds there what it finds in the state without it (a
+    // shape's own fill or rim, most often): it is kept until unclip() finds whether the drawing takes it.
+    if (drawing && !s.maskPainter && s.painter->clipBoundingRect().intersects(*drawing)) return;
     s.painter->restore();
-    if (resaved) s.painter->save();
+    s.ahead.back() = Surface::Ahead::none;
 }
 
 void QPainterCanvas::concatenate(const AffineTransform& t) {
@@ -3088,11 +3125,13 @@ void QPainterCanvas::clip(const Path& path, bool antialias) {
         p.resetTransform();
         p.setClipRect(bounds, Qt::IntersectClip);
         p.setWorldTransform(t);
-        s.pendingClips.back() = Surface::PendingClip { std::move(q), t, antialias };
+        s.clipsHere.back() = true;
+        s.pendingClips.back() = Surface::PendingClip { std::move(q), t, antialias, s.pendingClips.size() - 1 };
         if (!s.saved.empty() && s.saved.back().clipsOnce) s.saved.back().clip = s.pendingClips.back();
         return;
     }
     if (curved) ++counts().clipPathsTraced;
+    if (!s.maskPainter) s.clipsHere.back() = true;
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.setClipPath(qpath(path), Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -3147,17 +3186,54 @@ bool QPainterCanvas::clipHolds(QRect reach) {
 void QPainterCanvas::unclip(const std::optional<QRect>& reach) {
     Surface& s = *m_surfaces.back();
     if (s.maskPainter || !s.pendingClips.back()) return;
-    if (reach && clipHolds(*reach)) return;
-    Surface::PendingClip& pending = *s.pendingClips.back();
     QPainter& p = *s.painter;
+    const std::size_t top = s.pendingClips.size() - 1;
+    if (s.ahead[top] == Surface::Ahead::ahead) {
+        // What the state traced ahead does not hold, the one without it does not hold either.
+        if (!reach || !clipHolds(*reach)) {
+            s.ahead[top] = Surface::Ahead::traced;
+            s.pendingClips[top].reset();
+            return;
+        }
+        p.restore();
+        s.ahead[top] = Surface::Ahead::none;
+    }
+    if (reach && clipHolds(*reach)) return;
     ++counts().clipPathsTraced;
+    // Qt drops a path traced in a state as that state is restored. A view clipped by its shape draws its backdrop
+    // and its fill each in a state of its own within that one, then strokes its rim there, tracing the shape again.
+    // Where the state open was saved from the one the clip was given in and clips nothing of its own, the clip is
+    // traced in one more state saved from that one, and the open state is saved anew from it: Qt's clips are the
+    // same, in the same order. Back in the state it was given in, it is dropped but for drawing it serves (see
+    // restoreUnrestored()): what finds that it holds the drawing draws without it, as before.
+    const std::size_t given = s.pendingClips.back()->level;
+    const bool beneath = given > 0 && given + 1 == top && !s.unrestored && !s.clipsHere[top];
+    const std::size_t at = beneath ? given : top;
+    const Surface::Saved state { p.worldTransform(), p.opacity(), p.renderHints(), p.compositionMode() };
+    if (beneath) {
+        p.restore();
+        p.save();
+        s.ahead[at] = Surface::Ahead::ahead;
+    }
+    const Surface::PendingClip& pending = *s.pendingClips[at];
     const QTransform now = p.worldTransform();
     p.setWorldTransform(pending.transform);
     p.setRenderHint(QPainter::Antialiasing, pending.antialias);
     p.setClipPath(pending.path, Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setWorldTransform(now);
-    s.pendingClips.back().reset();
+    s.clipsHere[at] = true;
+    s.pendingClips[top].reset();
+    if (!beneath) return;
+    // The state open again, as it stood.
+    p.save();
+    p.setWorldTransform(state.world);
+    p.setOpacity(state.opacity);
+    if (p.renderHints() != state.hints) {
+        p.setRenderHints(p.renderHints() & ~state.hints, false);
+        p.setRenderHints(state.hints, true);
+    }
+    if (p.compositionMode() != state.mode) p.setCompositionMode(state.mode);
 }
 
 void QPainterCanvas::unclip(const QRectF& area, double reach) {
@@ -3209,11 +3285,13 @@ std::optional<Path> cutToClip(const QPainter& p, const Path& path, const Rect& b
 }
 
 void QPainterCanvas::fill(const Path& given, const Paint& paint, bool antialias) {
-    restoreUnrestored();
+    const Rect givenBox = given.boundingRect();
+    // (A rectangle is cut to the clip's bounds, which a clip traced ahead narrows.)
+    const QRectF reach(givenBox.minX() - 1, givenBox.minY() - 1, givenBox.width() + 2, givenBox.height() + 2);
+    restoreUnrestored(isRectangle(given) ? nullptr : &reach);
     const StageTime time(counts().fillMs, logsFrames());
     fold(shapeOfFill, antialias, &paint);
     auto& p = painter();
-    const Rect givenBox = given.boundingRect();
     if (outsideClip(p, givenBox)) return;
     const std::optional<Path> cut = cutToClip(p, given, givenBox);
     const Path& path = cut ? *cut : given;
@@ -3355,7 +3433,11 @@ std::optional<QRect> QPainterCanvas::fillsWhole(const Path& path, const QRectF& 
 }
 
 void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeStyle& style) {
-    restoreUnrestored();
+    // A miter reaches at most its limit times half the line width beyond the path.
+    const Rect box = path.boundingRect();
+    const double reach = 1 + style.lineWidth * std::max(1.0, style.miterLimit) / 2;
+    const QRectF reached(box.minX() - reach, box.minY() - reach, box.width() + 2 * reach, box.height() + 2 * reach);
+    restoreUnrestored(&reached);
     const StageTime time(counts().strokeMs, logsFrames());
     if (style.lineWidth <= 0) return;
     fold(shapeOfStroke, std::bit_cast<std::uint64_t>(style.lineWidth), &paint);
@@ -3374,9 +3456,6 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
         pen.setDashOffset(style.dashPhase / style.lineWidth);
     }
     auto& p = painter();
-    // A miter reaches at most its limit times half the line width beyond the path.
-    const Rect box = path.boundingRect();
-    const double reach = 1 + style.lineWidth * std::max(1.0, style.miterLimit) / 2;
     if (outsideClip(p, box, reach)) return;
     const QRectF area(box.minX(), box.minY(), box.width(), box.height());
     unclip(area, reach);
@@ -3388,12 +3467,12 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
 }
 
 void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation interpolation) {
-    restoreUnrestored();
+    const QRectF area(d.minX(), d.minY(), d.width(), d.height());
+    restoreUnrestored(&area);
     if (image.isNull()) return;
     fold(shapeOfImage, reinterpret_cast<std::uintptr_t>(image.pixels()));
     const QImage source(image.pixels(), image.width(), image.height(), image.width() * 4, QImage::Format_RGBA8888);
     auto& p = painter();
-    const QRectF area(d.minX(), d.minY(), d.width(), d.height());
     // Qt samples an image, and draws glyphs, otherwise under a rectangle's clip than under a path's.
     unclip({});
     ink(area, 0);
@@ -3419,13 +3498,13 @@ void QPainterCanvas::drawImage(const Bitmap& image, const Rect& d, Interpolation
 }
 
 void QPainterCanvas::drawText(const TextRun& run, Point origin, const Paint& paint) {
-    restoreUnrestored();
-    fold(shapeOfText, std::hash<std::string_view>()(run.text), &paint);
-    auto& p = painter();
     // Text reaches at most 1.5 em a byte: a run that cannot reach the clip is not shaped.
     const double em = run.font.size;
     const double bytes = double(run.text.size());
     const QRectF reach(origin.x - em, origin.y - 1.5 * em, (bytes * 1.5 + 2) * em + std::abs(run.tracking) * bytes, 2.5 * em);
+    restoreUnrestored(&reach);
+    fold(shapeOfText, std::hash<std::string_view>()(run.text), &paint);
+    auto& p = painter();
     if (p.hasClipping() && !p.clipBoundingRect().intersects(reach)) return;
     unclip({});
     ink(reach, 0);

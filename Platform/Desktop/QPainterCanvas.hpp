@@ -223,8 +223,9 @@ private:
     static SurfacePtr newSurface();
     static std::vector<std::unique_ptr<Surface>>& spareSurfaces();
     QPainter& painter();
-    // Restores the state restore() left open, if any (see restore()).
-    void restoreUnrestored();
+    // Restores the state restore() left open, if any (see restore()), and drops a clip traced ahead for the open
+    // state (see unclip()) but for drawing that reaches `drawing` (the painter's coordinates) within its bounds.
+    void restoreUnrestored(const QRectF* drawing = nullptr);
     // Adds a drawing call to the shape of the open layer's alpha (see shapeWord).
     void fold(std::uint64_t call, std::uint64_t word, const Paint* paint = nullptr);
     void begin(Color background, const Rect* region = nullptr, const QRegion& clear = {});

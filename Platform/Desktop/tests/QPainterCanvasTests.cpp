@@ -38,6 +38,12 @@ protected:
         EXPECT_NEAR(c.blue, expected.blue, tolerance) << "blue at " << x << "," << y;
         EXPECT_NEAR(c.alpha, expected.alpha, tolerance) << "alpha at " << x << "," << y;
     }
+    static int differingPixels(const Bitmap& a, const Bitmap& b) {
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) differing += !(a.pixel(x, y) == b.pixel(x, y));
+        return differing;
+    }
     // `content` drawn on a canvas of 30 × 24 points at 2 pixels a point, and on one that holds it whole, 400 and
     // 300 points further in: the counts before and after the small one drew, and how many of its pixels differ
     // from the whole one's there.
@@ -632,7 +638,7 @@ TEST_F(QPainterCanvasTest, StatesOneAfterAnotherClippedByTheSameCurveTraceItOnce
                   c.stroke(shell, rim, StrokeStyle { 0.75 });
               });
           },
-          3, 5 },
+          2, 4 },
         { "states clipped by another curve, or moved before clipping",
           [&](Canvas& c, bool separated) {
               inState(c, shell, [&] { c.fill(across, Color::rgb(1, 1, 1, 0.3)); });
@@ -667,6 +673,84 @@ TEST_F(QPainterCanvasTest, StatesOneAfterAnotherClippedByTheSameCurveTraceItOnce
         for (int y = 0; y < got.height(); ++y)
             for (int x = 0; x < got.width(); ++x) differing += !(got.pixel(x, y) == expected.pixel(x, y));
         EXPECT_EQ(differing, 0) << k.name;
+    }
+}
+
+// A state saved within the one a curve clips, which traces the curve before it clips by its own shape or draws,
+// has it traced in one more state saved beside that one, so that the rim stroked there afterwards takes it as it is.
+// Each case is drawn again with a rectangle around everything clipped first in each inner state, which has the
+// curve traced there as before: the pixels must not change, whatever the outer state draws next (drawing within the
+// curve, which finds it holds, draws without it), and the first way traces less.
+TEST_F(QPainterCanvasTest, ACurveTracedForAStateWithinItsOwnServesTheRimAfter) {
+    Path shell;
+    shell.addRoundedRect({ 10, 10, 100, 60 }, 20);
+    Path dot;
+    dot.addRoundedRect({ 50, 34, 12, 12 }, 6);
+    const Path across = Path::rect({ 0, 0, 120, 80 });
+    const Bitmap backdrop = Bitmap::filled(8, 8, Color::rgb(0.9, 0.2, 0.1));
+    const Color tint = Color::rgb(0.2, 0.4, 1, 0.3);
+    // The outer state's clip, then a state of its own that clips by `inner` (or draws `backdrop` unclipped), then
+    // `after` in the outer state, all at 0.6 opacity.
+    const auto drawn = [&](const Path* inner, const std::function<void(Canvas&)>& after, bool traceInside, long& traced) {
+        const long before = QPainterCanvas::counts().clipPathsTraced;
+        QPainterCanvas canvas({ 120, 80 }, 2);
+        canvas.beginLayer({}, { 0, 0, 120, 80 });
+        canvas.save();
+        canvas.multiplyOpacity(0.6);
+        canvas.clip(shell);
+        canvas.save();
+        if (traceInside) canvas.clip(Path::rect({ -1000, -1000, 2000, 2000 }));
+        if (inner) {
+            canvas.clip(*inner);
+            canvas.fill(across, tint);
+        } else {
+            canvas.drawImage(backdrop, { 0, 0, 120, 80 }, Interpolation::high);
+        }
+        canvas.restore();
+        after(canvas);
+        canvas.restore();
+        canvas.endLayer();
+        const Bitmap b = canvas.bitmap();
+        traced = QPainterCanvas::counts().clipPathsTraced - before;
+        return b;
+    };
+    Path larger;
+    larger.addRoundedRect({ 4, 4, 112, 72 }, 24);
+    struct Case {
+        const char* name;
+        const Path* inner;
+        std::function<void(Canvas&)> after;
+        long traced, tracedInside;
+    };
+    const auto rim = [&](Canvas& c) { c.stroke(shell, Color::rgb(1, 1, 1, 0.45), StrokeStyle { 0.75 }); };
+    const std::vector<Case> cases {
+        { "the same curve inside, then its rim", &shell, rim, 2, 3 },
+        { "an image inside, then the rim", nullptr, rim, 1, 2 },
+        { "a larger curve inside, then a fill of the curve", &larger, [&](Canvas& c) { c.fill(shell, tint); }, 2, 3 },
+        // Twice, so that the second is copied in from its stamp, which Qt blends at an opacity otherwise under a path.
+        { "the same curve inside, then dots within the curve",
+          &shell,
+          [&](Canvas& c) {
+              c.fill(dot, tint);
+              c.translate(6, 0);
+              c.fill(dot, tint);
+          },
+          2, 2 },
+        { "the same curve inside, then a state of its own with the rim", &shell,
+          [&](Canvas& c) {
+              c.save();
+              rim(c);
+              c.restore();
+          },
+          3, 3 },
+    };
+    for (const Case& k : cases) {
+        long traced = 0, tracedInside = 0;
+        const Bitmap got = drawn(k.inner, k.after, false, traced);
+        const Bitmap expected = drawn(k.inner, k.after, true, tracedInside);
+        EXPECT_EQ(traced, k.traced) << k.name;
+        EXPECT_EQ(tracedInside, k.tracedInside) << k.name;
+        EXPECT_EQ(differingPixels(got, expected), 0) << k.name;
     }
 }
 

@@ -429,5 +429,15 @@ TEST_F(OpeningAnimationFrames, TheTimersChooserSettlingDoesNotDrawItsTileAgain) 
     expectLandsAsAFreshPage();
 }
 
+// A tile clipped by its rounded shape draws its backdrop and its fill each in a state of its own within that one,
+// then strokes its rim in it: the rim takes the shape as the first inner state traced it, rather than tracing it
+// again. Traced again for each rim, the opening on Home comes to about 360 clips traced; taken, about 290.
+TEST_F(OpeningAnimationFrames, TheTilesRimsTakeTheClipTheirBackdropsTraced) {
+    const auto [frames, before, after] = openHomeAgain();
+    ASSERT_GE(frames, 12);
+    EXPECT_LE(after.clipPathsTraced - before.clipPathsTraced, 310);
+    expectLandsAsAFreshPage();
+}
+
 }
 }
