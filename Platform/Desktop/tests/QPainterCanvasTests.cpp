@@ -167,10 +167,7 @@ TEST_F(QPainterCanvasTest, APlainColourWhereNothingWasDrawnYetIsWrittenOnTheDraw
     const Bitmap blended = drawn(true);
     // The blend itself runs on the drawing thread too, in turn, rather than in pieces handed to the pool.
     EXPECT_EQ(started, 0);
-    int differing = 0;
-    for (int y = 0; y < written.height(); ++y)
-        for (int x = 0; x < written.width(); ++x) differing += !(written.pixel(x, y) == blended.pixel(x, y));
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(written, blended), 0);
     expectColor(written, 280, 190, colour);
     QPainterCanvas::releaseLayerBuffers();
 }
@@ -218,10 +215,7 @@ TEST_F(QPainterCanvasTest, ALargeDrawingInANewLayerMapsThePagesUnderItAtOnce) {
         }
         EXPECT_EQ(pages[1], 0) << "an image the pool handed back is mapped already";
         expectColor(frames[0], int(k.shape.midX() * 2), int(k.shape.minY() * 2) + 4, Color { 0.2, 0.4, 0.9, 0.6 });
-        int differing = 0;
-        for (int y = 0; y < frames[0].height(); ++y)
-            for (int x = 0; x < frames[0].width(); ++x) differing += !(frames[0].pixel(x, y) == frames[1].pixel(x, y));
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(differingPixels(frames[0], frames[1]), 0);
     }
     QPainterCanvas::releaseLayerBuffers();
 }
