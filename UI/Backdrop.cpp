@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "UI/Damage.hpp"
@@ -415,10 +416,12 @@ bool composeScaledLayer(DrawContext& dc, const Element& element, const Rect& bou
         tracker.save();
         tracker.setUnclipped();
         // Drawn over in part, what lies elsewhere is not drawn at all: the canvas would draw none of it.
-        if (tracker.beginKeptAside({}, bounds, kept, drawn.stamp, change ? &*change : nullptr))
-            inner.visible = drawn.toRoot.apply(change->area).insetBy(-1, -1);
+        const bool inPart = tracker.beginKeptAside({}, bounds, kept, drawn.stamp, change ? &*change : nullptr);
+        if (inPart) inner.visible = drawn.toRoot.apply(change->area).insetBy(-1, -1);
         ++cache.drawingAside;
+        const bool over = std::exchange(cache.drawingOverAside, inPart);
         element.drawChildren(inner);
+        cache.drawingOverAside = over;
         --cache.drawingAside;
         tracker.endLayer();
         tracker.restore();
@@ -468,9 +471,13 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     }
     BackdropCache& cache = *dc.backdrops;
     const auto& backdrops = drawn->backdrops;
-    const bool reuse = !drawn->fades && backdropsHold(cache, backdrops);
     // Kept per root: two roots may build the same views.
     const std::uint64_t kept = keptName(dc, name);
+    const bool keptInMotion = cache.drawingOverAside && [&] {
+        const auto it = cache.keptAside.find(kept);
+        return it != cache.keptAside.end() && it->second == drawn->stamp;
+    }();
+    const bool reuse = !drawn->fades && (backdropsHold(cache, backdrops) || keptInMotion);
     // Where its content changed since the frame drawn last, in the layer's coordinates.
     std::optional<platform::LayerChange> change;
     const platform::AffineTransform& toRoot = dc.tracker->transform();
@@ -490,6 +497,7 @@ bool beginElementLayer(DrawContext& dc, const Element& element, const platform::
     };
     if (resampled) cache.reduced[kept] = where();
     else if (cache.inMotion) tracker.noteIfDrawnCoarser(cache.reduced, kept, where());
+    if (cache.drawingAside) cache.keptAside[kept] = drawn->stamp;
     if (!putBack) return false;
     keepBackdrops(cache, backdrops);
     return true;
@@ -505,7 +513,10 @@ void BackdropCache::trim() {
     // A few seconds of the steps of glass drifting over what a surface held holds.
     constexpr std::uint64_t heldFrames = 120;
     std::erase_if(held, [&](const Held& h) { return h.used + heldFrames < frame; });
-    if (!inMotion) drawnAside.clear();
+    if (!inMotion) {
+        drawnAside.clear();
+        keptAside.clear();
+    }
 }
 
 void BackdropCache::releaseUnused() {

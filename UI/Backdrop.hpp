@@ -145,6 +145,11 @@ struct BackdropCache {
     std::unordered_map<std::uint64_t, std::uint64_t> drawnAside;
     // How many of those are being drawn now: the glass inside is blurred coarser, as no frame at rest takes its blur.
     int drawingAside { 0 };
+    // One of those drawn again in part, over what was kept aside of it (something inside changed, as a chooser
+    // entering a card): the layers in it drawn aside earlier in this motion go back with the blur their glass was
+    // drawn with, as the rest of it keeps its glass until the motion ends. Those layers' stamps, by name.
+    bool drawingOverAside { false };
+    std::unordered_map<std::uint64_t, std::uint64_t> keptAside;
     // What lies behind the glass a frame blurs anew, drawn once for all of it (see drawBackdrop): the glass it was
     // drawn behind, where it lies (root coordinates, whole points) and how fine. Held for the frame alone.
     struct Shared {

@@ -429,6 +429,24 @@ TEST_F(OpeningAnimationFrames, TheTimersChooserSettlingDoesNotDrawItsTileAgain) 
     expectLandsAsAFreshPage();
 }
 
+// A tile whose content changes while it drops in (the Timer's chooser entering inside it) is drawn again, in part,
+// over what was kept aside of it in this motion: the layers of its card drawn aside then, its glass plate and its
+// shadows, go back as they were kept rather than being drawn again on each step of the chooser. Drawn again, the
+// opening on Home comes to about 345-365 layers drawn and 216 put back; put back, about 315-325 drawn and 233.
+TEST_F(OpeningAnimationFrames, TheTimersCardIsDrawnOnceWhileItsChooserEnters) {
+    for (const double scale : { 1.0, 1.25 }) {
+        SCOPED_TRACE(::testing::Message() << "expanded at " << scale);
+        NotchGeometry g = presentation->geometry.get();
+        g.expandedScale = scale;
+        presentation->geometry = g;
+        const auto [frames, before, after] = openHomeAgain();
+        ASSERT_GE(frames, 12);
+        EXPECT_LE(after.layersDrawn - before.layersDrawn, 335);
+        EXPECT_GE(after.layersPutBack - before.layersPutBack, 226);
+        expectLandsAsAFreshPage();
+    }
+}
+
 // A tile clipped by its rounded shape draws its backdrop and its fill each in a state of its own within that one,
 // then strokes its rim in it: the rim takes the shape as the first inner state traced it, rather than tracing it
 // again. Traced again for each rim, the opening on Home comes to about 360 clips traced; taken, about 290.
