@@ -663,6 +663,14 @@ public:
 #endif
         for (; x < count; ++x) d[x] = m_tinted[alphaOf(s[x])];
     }
+    // The alpha bytes of what `cast` gives for alpha bytes.
+    void castAlpha(std::uint8_t* d, const std::uint8_t* s, int count) const {
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 16 <= count; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(shaded(s + x), shaded(s + x + 8)));
+#endif
+        for (; x < count; ++x) d[x] = std::uint8_t(m_tinted[s[x]] >> 24);
+    }
     // The alpha bytes of what `cast` gives.
     void castAlpha(std::uint8_t* d, const std::uint32_t* s, int count) const {
         int x = 0;
@@ -1030,6 +1038,32 @@ __attribute__((target("avx2"))) int stretchAcrossWide(std::uint32_t* out, const 
     return x;
 }
 
+// Eight samples of a row of alpha bytes stretched across, from sixteen bytes of it read at `base`: the byte each
+// sample weighs first at `index[j]` and the one beside it at `index[8 + j]`. Those that reach further than sixteen
+// bytes, or past the row's end, do not fit.
+struct AlphaSamples {
+    int base { 0 };
+    bool fits { false };
+    std::array<std::uint8_t, 16> index {};
+};
+
+// stretchAcrossWide for alpha bytes from sample `x` (a multiple of eight) on, eight samples a step, each weighed
+// `first[i]` 256ths on the byte it weighs first; up to the first eight that do not fit. Returns where it stopped.
+__attribute__((target("avx2"))) int stretchAlphaAcrossWide(std::uint8_t* out, const std::uint8_t* row, const AlphaSamples* samples,
+                                                           const std::uint16_t* first, int x, int count) {
+    const __m128i zero = _mm_setzero_si128(), whole = _mm_set1_epi16(256);
+    for (; x + 8 <= count && samples[x / 8].fits; x += 8) {
+        const AlphaSamples& e = samples[x / 8];
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + e.base));
+        const __m128i b = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.index.data())));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + x));
+        const __m128i r = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), a), _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), _mm_sub_epi16(whole, a))), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(r, r));
+    }
+    return x;
+}
+
 // Thirty-two bytes at a time of betweenRows. Returns how many of `count` it did.
 __attribute__((target("avx2"))) int betweenRowsWide(std::uint8_t* out, const std::uint8_t* top, const std::uint8_t* bottom, int count, int weight) {
     const __m256i zero = _mm256_setzero_si256(), wb = _mm256_set1_epi16(short(weight)), wt = _mm256_set1_epi16(short(256 - weight));
@@ -1113,16 +1147,36 @@ bool stretchImage(const QPainter& painter, QImage* target, const QImage& image, 
         weight[i] = (fx & 0xFFFF) >> 8;
     }
 #if defined(__x86_64__)
-    // Each sample as two pixels side by side within `from`, for stretchAcrossWide: one held at an edge is weighed whole.
-    const bool wide = !alphaOnly && from.width() > 1 && hasWideRegisters();
+    // Each sample as two pixels side by side within `from`, for stretchAcrossWide (or its alpha bytes'): one held at an
+    // edge is weighed whole.
+    const bool wide = from.width() > 1 && hasWideRegisters();
+    thread_local std::vector<std::uint16_t> alphaWeights;
+    thread_local std::vector<AlphaSamples> alphaSamples;
     if (wide) {
-        wideWeights.resize(std::size_t(w) * 8);
+        if (alphaOnly) alphaWeights.resize(std::size_t(w));
+        else wideWeights.resize(std::size_t(w) * 8);
         for (int i = 0; i < w; ++i) {
             int a = 256 - weight[i];
             pair[i] = x0[i];
             if (x1[i] == x0[i]) a = x0[i] < from.right() ? 256 : 0, pair[i] -= a == 0 ? 1 : 0;
+            if (alphaOnly) {
+                alphaWeights[std::size_t(i)] = std::uint16_t(a);
+                continue;
+            }
             std::fill_n(wideWeights.data() + std::ptrdiff_t(i) * 8, 4, std::uint16_t(a));
             std::fill_n(wideWeights.data() + std::ptrdiff_t(i) * 8 + 4, 4, std::uint16_t(256 - a));
+        }
+        if (alphaOnly) {
+            alphaSamples.resize(std::size_t(w / 8));
+            for (int c = 0; c < w / 8; ++c) {
+                AlphaSamples& e = alphaSamples[std::size_t(c)];
+                e.base = pair[c * 8];
+                e.fits = pair[c * 8 + 7] + 1 - e.base < 16 && e.base + 16 <= image.bytesPerLine();
+                for (int j = 0; j < 8 && e.fits; ++j) {
+                    e.index[std::size_t(j)] = std::uint8_t(pair[c * 8 + j] - e.base);
+                    e.index[std::size_t(j) + 8] = std::uint8_t(pair[c * 8 + j] + 1 - e.base);
+                }
+            }
         }
     }
 #endif
@@ -1147,7 +1201,14 @@ bool stretchImage(const QPainter& painter, QImage* target, const QImage& image, 
         held[y & 1] = y;
         if (alphaOnly) {
             const std::uint8_t* s = image.constScanLine(y);
-            for (int i = 0; i < w; ++i) out[i] = std::uint8_t((s[x0[i]] * (256 - weight[i]) + s[x1[i]] * weight[i]) >> 8);
+            for (int i = 0; i < w;) {
+                int stop = w;
+#if defined(__x86_64__)
+                // Eight samples that do not fit, or the last few, one by one.
+                if (wide) i = stretchAlphaAcrossWide(out, s, alphaSamples.data(), alphaWeights.data(), i, w), stop = std::min(w, i + 8);
+#endif
+                for (; i < stop; ++i) out[i] = std::uint8_t((s[x0[i]] * (256 - weight[i]) + s[x1[i]] * weight[i]) >> 8);
+            }
             return out;
         }
         return stretchRow(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), out);
@@ -2443,17 +2504,25 @@ QImage blurredShadow(QSize size, QPoint at, const QImage& source, const QRect& f
     return wanted == shadow.rect() ? shadow : shadow.copy(wanted);
 }
 
-// A black shadow kept as alpha alone tinted `color`, as a shadow cast in that colour is.
+// Below this many pixels a shadow is kept as pixels even where black: see endOpenLayer.
+constexpr qint64 smallShadowPixels = 16384;
+
+// A black shadow kept as alpha alone tinted `color`, as a shadow cast in that colour is. Tinted black, a large one
+// stays alpha alone: a quarter of the bytes to stretch and blend, for the same pixels.
 QImage tintedShadow(const QImage& alpha, const QColor& color) {
-    // Every pixel is written: a block a frame gave back serves, its pages mapped already.
-    QImage out = PixelBlocks::image(alpha.size());
     const ShadowTint tint(color);
+    // Every pixel is written: a block a frame gave back serves, its pages mapped already.
+    if (tint.black() && qint64(alpha.width()) * alpha.height() >= smallShadowPixels) {
+        QImage out = PixelBlocks::alphaImage(alpha.size());
+        const WritableRows rows(out);
+        for (int y = 0; y < alpha.height(); ++y) tint.castAlpha(rows[y], alpha.constScanLine(y), alpha.width());
+        return out;
+    }
+    QImage out = PixelBlocks::image(alpha.size());
     const WritableRows rows(out);
     for (int y = 0; y < alpha.height(); ++y) tint.cast(rows.pixels(y), alpha.constScanLine(y), alpha.width());
     return out;
 }
-// Below this many pixels a shadow is kept as pixels even where black: see endOpenLayer.
-constexpr qint64 smallShadowPixels = 16384;
 
 // A shadow kept as alpha alone as the black pixels it stands for, for what reads it as pixels; another as it is.
 QImage asPixels(const QImage& shadow) {

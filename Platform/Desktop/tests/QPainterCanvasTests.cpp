@@ -1747,6 +1747,43 @@ TEST_F(QPainterCanvasTest, ALayerAnAnimationResizesStretchesTheShadowItCastWhile
     QPainterCanvas::releaseLayerBuffers();
 }
 
+// A black shadow stretched in motion is kept and stretched as alpha alone: each frame's alpha is what a grey shadow
+// of the same alpha, stretched as pixels, gives. Narrow and wide shadows, a layer off pixel edges growing and
+// shrinking within the stretch.
+TEST_F(QPainterCanvasTest, ABlackShadowStretchedInMotionLandsAsAGreyOneOfTheSameAlpha) {
+    const Size panel { 520, 320 };
+    const Rect frames[] = { { 40.3, 20.6, 300, 150 }, { 40.3, 20.6, 313.7, 157.2 }, { 40.3, 20.6, 341.1, 171.9 }, { 40.3, 20.6, 287.4, 141.3 } };
+    for (double radius : { 4.0, 22.0 }) {
+        SCOPED_TRACE(radius);
+        // Each frame's alpha bytes in motion, with a shadow in `color`.
+        const auto alphas = [&](Color color, std::uint64_t name) {
+            QPainterCanvas::releaseLayerBuffers();
+            LayerStyle style;
+            style.shadow = Shadow { color, radius, { 0, radius / 2 } };
+            QImage store(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+            std::vector<QImage> out;
+            const long stretched = QPainterCanvas::counts().shadowsStretched;
+            for (const Rect& r : frames) {
+                store.fill(Qt::transparent);
+                QPainterCanvas canvas(store, 2, Rect { {}, panel });
+                bool resampled = false;
+                EXPECT_FALSE(canvas.beginKeptLayer(style, r, name, out.size() + 1, true, nullptr, &resampled));
+                Path p;
+                p.addRoundedRect(r, 24, CornerStyle::continuous);
+                canvas.fill(p, Color { 0.9, 0.9, 0.92, 0.8 });
+                canvas.endLayer();
+                canvas.finish();
+                out.push_back(store.convertToFormat(QImage::Format_Alpha8));
+            }
+            EXPECT_GE(QPainterCanvas::counts().shadowsStretched - stretched, 2);
+            return out;
+        };
+        const std::vector<QImage> black = alphas(Color { 0, 0, 0, 0.45 }, 61), grey = alphas(Color { 0.3, 0.3, 0.3, 0.45 }, 62);
+        for (std::size_t i = 0; i < std::size(frames); ++i) EXPECT_EQ(black[i], grey[i]) << "frame " << i;
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
 // What layers keep has a limit, the least recently used going first, and all of it goes with the layer images.
 TEST_F(QPainterCanvasTest, KeptLayersStayWithinTheirLimitAndGoWithTheLayerImages) {
     QPainterCanvas::releaseLayerBuffers();

@@ -147,6 +147,18 @@ TEST_F(OpeningAnimationFrames, AStepStretchesTheShellsShadowsCastEarlierInTheOpe
     EXPECT_EQ(opened, store);
 }
 
+// The shell's two black shadows cast while it opens are tinted as alpha alone, a byte a pixel, for the steps that
+// stretch them: the shadow images the opening makes take under a byte and a half for each pixel blurred to cast
+// them, where tinted as pixels of four bytes they took near two.
+TEST_F(OpeningAnimationFrames, TheShellsShadowsInMotionAreTintedAsAlphaAlone) {
+    const auto [frames, before, after] = openWithDockGlass();
+    ASSERT_GE(frames, 12);
+    ASSERT_GT(after.shadowsStretched, before.shadowsStretched);
+    const long pixels = after.pixelsBlurred - before.pixelsBlurred;
+    ASSERT_GT(pixels, 0);
+    EXPECT_LE(double(after.shadowBytes - before.shadowBytes) / double(pixels), 1.5);
+}
+
 // A shadow cast while the shell grows is made from a copy at most half its size, even where its blur is narrow
 // enough to be made at full size at rest: per shadow cast, the pixels blurred on the steps stay under a share of
 // the island's pixels (dock-style glass casts two shadows, the smaller made whole, which the share allows for).
