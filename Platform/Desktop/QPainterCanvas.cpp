@@ -1489,6 +1489,13 @@ public:
     bool holds(const QRect& r) const {
         return holdsWhole(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return holdsWhole(x, r); });
     }
+    // The largest piece of one of its rectangles within `r`.
+    QRect largestWithin(const QRect& r) const {
+        QRect best;
+        for (const QRect& x : m_rects)
+            if (const QRect i = meet(x, r); !i.isEmpty() && long(i.width()) * i.height() > long(best.width()) * best.height()) best = i;
+        return best;
+    }
     // Whether all of `r` lies within it.
     bool covers(const QRect& r) const {
         if (r.isEmpty() || holds(r)) return !r.isEmpty();
@@ -4602,10 +4609,11 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
             fillOpaque(surface.mask);
             surface.mask.opaque = {};
         }
-        // Resampled alone where nothing was drawn yet, the pixels it covers whole are written without being cleared.
+        // Resampled alone where nothing was drawn yet, the pixels it covers whole there are written without being
+        // cleared: of those, the most in one rectangle (a neighbour's clear margin may have reached the rest).
         QRect blank;
         if (!shadow && !source.isNull() && s.blendMode == BlendMode::normal && !surface.target && !surface.maskPainter && surface.activeImage()) {
-            blank = scaledWhole(p, *surface.activeImage(), source, from, at);
+            blank = surface.activeBuffer().blank.largestWithin(scaledWhole(p, *surface.activeImage(), source, from, at));
             if (!blank.isEmpty() && !claimBlank(blank)) blank = {};
         }
         if (shadow) ink(shadowArea, 0);

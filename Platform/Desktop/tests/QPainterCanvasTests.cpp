@@ -1351,11 +1351,11 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerComesBackResampledUnderAnotherTrans
 }
 
 // A kept layer of two rectangles, one translucent, drawn at rest about the middle of an 80 by 80 canvas at twice its
-// scale over nothing, under key 11: the canvas's pixels are the kept layer's.
-QImage keepTwoRectanglesAtRest() {
+// scale over nothing, under `key`: the canvas's pixels are the kept layer's.
+QImage keepTwoRectanglesAtRest(std::uint64_t key = 11) {
     QPainterCanvas rest({ 80, 80 }, 2);
     rest.translate(40, 40);
-    EXPECT_FALSE(rest.beginKeptLayer({}, { -20, -20, 40, 40 }, 11, 1, true, nullptr, nullptr));
+    EXPECT_FALSE(rest.beginKeptLayer({}, { -20, -20, 40, 40 }, key, 1, true, nullptr, nullptr));
     rest.fill(Path::rect({ -12, -12, 24, 24 }), Color::rgb(0.9, 0.3, 0.1));
     rest.fill(Path::rect({ -7.3, -3.6, 13.9, 9.2 }), Color { 0.1, 0.3, 0.9, 0.7 });
     rest.endLayer();
@@ -1426,13 +1426,15 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerScaledAlongTheAxesIsResampledByTheC
     QPainterCanvas::releaseLayerBuffers();
 }
 
-// Put back scaled into a layer where nothing was drawn yet (a page's tiles as the island opens), a kept layer's
-// pixels are written there, neither cleared first nor blended over: the same bytes as over pixels drawn clear, though
-// the layer's image held another frame's pixels, at full opacity and under an opacity.
-TEST_F(QPainterCanvasTest, AKeptLayerScaledIntoALayerWhereNothingWasDrawnYetIsWrittenAsOverClearPixels) {
+// Put back scaled into a layer where nothing was drawn yet (a page's tiles as the island opens), kept layers' pixels
+// are written there, neither cleared first nor blended over, and a second one beside the first where the first did
+// not reach: the same bytes as over pixels drawn clear, though the layer's image held another frame's pixels, at full
+// opacity and under an opacity.
+TEST_F(QPainterCanvasTest, KeptLayersScaledIntoALayerWhereNothingWasDrawnYetAreWrittenAsOverClearPixels) {
     const auto frame = [&](bool drawnClearFirst, double opacity, long& overBlank) {
         QPainterCanvas::releaseLayerBuffers();
-        keepTwoRectanglesAtRest();
+        keepTwoRectanglesAtRest(11);
+        keepTwoRectanglesAtRest(12);
         // A frame before leaves its pixels in the layer image the pool gives out again.
         QPainterCanvas before({ 80, 80 }, 2);
         before.beginLayer({}, { 0, 0, 80, 80 });
@@ -1442,15 +1444,20 @@ TEST_F(QPainterCanvasTest, AKeptLayerScaledIntoALayerWhereNothingWasDrawnYetIsWr
         QPainterCanvas moving({ 80, 80 }, 2, Color::rgb(0, 0, 0));
         moving.beginLayer({}, { 0, 0, 80, 80 });
         if (drawnClearFirst) moving.fill(Path::rect({ 0, 0, 80, 80 }), Color { 0, 0, 0, 0 });
-        moving.translate(40, 40);
-        moving.concatenate(AffineTransform::scale(0.9, 0.9));
         moving.multiplyOpacity(opacity);
         const long resampledBefore = QPainterCanvas::counts().layerPixelsResampled;
         const long overBlankBefore = QPainterCanvas::counts().layerPixelsResampledOverBlank;
-        bool resampled = false;
-        EXPECT_TRUE(moving.beginKeptLayer({}, { -20, -20, 40, 40 }, 11, 1, true, nullptr, &resampled));
-        moving.endLayer();
-        EXPECT_TRUE(resampled);
+        // The second half way across the first.
+        for (const auto& [key, x] : { std::pair<std::uint64_t, double> { 11, 40 }, { 12, 52 } }) {
+            moving.save();
+            moving.translate(x, 40);
+            moving.concatenate(AffineTransform::scale(0.9, 0.9));
+            bool resampled = false;
+            EXPECT_TRUE(moving.beginKeptLayer({}, { -20, -20, 40, 40 }, key, 1, true, nullptr, &resampled));
+            moving.endLayer();
+            EXPECT_TRUE(resampled);
+            moving.restore();
+        }
         moving.endLayer();
         const QImage drawn = moving.finish().copy();
         EXPECT_GT(QPainterCanvas::counts().layerPixelsResampled, resampledBefore);
@@ -1462,8 +1469,8 @@ TEST_F(QPainterCanvasTest, AKeptLayerScaledIntoALayerWhereNothingWasDrawnYetIsWr
         long overBlank = 0, overClear = 0;
         const QImage written = frame(false, opacity, overBlank);
         const QImage blended = frame(true, opacity, overClear);
-        // Most of what the content's 48 by 48 device pixels cover at 0.9: those it covers whole.
-        EXPECT_GE(overBlank, 40 * 40);
+        // Each content's 48 by 48 covers 42 by 42 whole at 0.9: more than one alone can, the second's beside the first's.
+        EXPECT_GT(overBlank, 48 * 48);
         EXPECT_EQ(overClear, 0);
         EXPECT_TRUE(written == blended);
     }
