@@ -1101,7 +1101,7 @@ void betweenRows(std::uint8_t* out, const std::uint8_t* top, const std::uint8_t*
 // shadow is cast at half size and drawn twice as large. One kept as alpha alone is read so. The pixels resampled are
 // added to `resampled`. False, with nothing done, for another case (see landingWithin).
 bool stretchImage(const QPainter& painter, QImage* target, const QImage& image, const QRect& from, const QRectF& area, long& resampled,
-                  const QTransform* inverse = nullptr) {
+                  const QTransform* inverse = nullptr, const QRect& blank = {}) {
     const bool downFirst = inverse != nullptr;
     const QPainter::CompositionMode mode = painter.compositionMode();
     const bool alphaOnly = image.format() == QImage::Format_Alpha8;
@@ -1265,7 +1265,17 @@ bool stretchImage(const QPainter& painter, QImage* target, const QImage& image, 
         else if (source) std::memcpy(d + first, pixels + first, std::size_t(end - first) * 4);
         else if (alphaOnly) blackOverSpan(d + first, row + first, end - first);
         else {
-            fadeSpan(d + first, end - first, pixels + first, nullptr, nullptr, nullptr, 0, std::uint32_t(255 * opacity) >> 8, false, false);
+            // Over the pixels nothing was drawn on yet, a pixel over clear ones is itself: written, not blended.
+            const std::uint32_t weight = std::uint32_t(255 * opacity) >> 8;
+            int bl = end, br = end;
+            if (y >= blank.top() && y <= blank.bottom()) {
+                bl = std::clamp(blank.left() - left, first, end);
+                br = std::clamp(blank.right() + 1 - left, bl, end);
+            }
+            fadeSpan(d + first, bl - first, pixels + first, nullptr, nullptr, nullptr, 0, weight, false, false);
+            if (weight == 255) std::memcpy(d + bl, pixels + bl, std::size_t(br - bl) * 4);
+            else fadeSpan(d + bl, br - bl, pixels + bl, nullptr, nullptr, nullptr, 0, weight, true, false);
+            fadeSpan(d + br, end - br, pixels + br, nullptr, nullptr, nullptr, 0, weight, false, false);
         }
         for (int i = std::max(end, first); i < w; ++i) blend(i);
     }
@@ -1276,7 +1286,7 @@ bool stretchImage(const QPainter& painter, QImage* target, const QImage& image, 
 // scales them along the axes alone (a kept layer put back in motion) and at most halves them across: resampled by
 // stretchImage, as the painter samples them then. Further down it samples coarser. False, with nothing done, for
 // another case.
-bool stretchScaled(QPainter& painter, QImage* target, const QImage& image, const QRect& from, QPoint at) {
+bool stretchScaled(QPainter& painter, QImage* target, const QImage& image, const QRect& from, QPoint at, const QRect& blank = {}) {
     const QTransform t = painter.worldTransform();
     if (t.type() != QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0 || !painter.testRenderHint(QPainter::Antialiasing)
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
@@ -1289,9 +1299,26 @@ bool stretchScaled(QPainter& painter, QImage* target, const QImage& image, const
     // The painter steps from its device pixels to the image's under the inverse of its placing moved on by 1/65536.
     const QTransform inverse = (QTransform::fromTranslate(1.0 / 65536, 1.0 / 65536) * placed).inverted();
     painter.resetTransform();
-    const bool done = stretchImage(painter, target, image, from, area, QPainterCanvas::counts().layerPixelsResampled, &inverse);
+    const bool done = stretchImage(painter, target, image, from, area, QPainterCanvas::counts().layerPixelsResampled, &inverse, blank);
     painter.setWorldTransform(t);
     return done;
+}
+
+// The pixels of `target` that stretchScaled writes whole with `image`'s `from` pixels placed at `at` under
+// `painter`'s transform, every one within the area's edges and the painter's clip; none for a case it may leave to
+// the painter.
+QRect scaledWhole(QPainter& painter, const QImage& target, const QImage& image, const QRect& from, QPoint at) {
+    const QTransform t = painter.worldTransform();
+    if (t.type() != QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0 || image.format() != QImage::Format_ARGB32_Premultiplied
+        || target.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const QRectF area = t.mapRect(QRectF(QPointF(at), QSizeF(from.size())));
+    if (!(std::abs(area.left()) < 1e6 && std::abs(area.top()) < 1e6 && area.width() < 1e6 && area.height() < 1e6)) return {};
+    QRect r(QPoint(int(std::ceil(area.left())), int(std::ceil(area.top()))), QPoint(int(std::floor(area.right())) - 1, int(std::floor(area.bottom())) - 1));
+    painter.resetTransform();
+    const std::optional<QRect> landing = landingWithin(painter, target, r);
+    painter.setWorldTransform(t);
+    return landing ? *landing : QRect();
 }
 
 // Pixels placed at `placed` of `target` drawn over it as the painter draws an image in source-over mode at full
@@ -1522,6 +1549,13 @@ public:
     // Whether one of its rectangles holds all of `r`.
     bool holds(const QRect& r) const {
         return holdsWhole(m_bounds, r) && std::any_of(m_rects.begin(), m_rects.end(), [&](const QRect& x) { return holdsWhole(x, r); });
+    }
+    // The largest piece of one of its rectangles within `r`.
+    QRect largestWithin(const QRect& r) const {
+        QRect best;
+        for (const QRect& x : m_rects)
+            if (const QRect i = meet(x, r); !i.isEmpty() && long(i.width()) * i.height() > long(best.width()) * best.height()) best = i;
+        return best;
     }
     // Whether all of `r` lies within it.
     bool covers(const QRect& r) const {
@@ -4644,12 +4678,25 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
             fillOpaque(surface.mask);
             surface.mask.opaque = {};
         }
+        // Resampled alone where nothing was drawn yet, the pixels it covers whole there are written without being
+        // cleared: of those, the most in one rectangle (a neighbour's clear margin may have reached the rest).
+        QRect blank;
+        if (!shadow && !source.isNull() && s.blendMode == BlendMode::normal && !surface.target && !surface.maskPainter && surface.activeImage()) {
+            blank = surface.activeBuffer().blank.largestWithin(scaledWhole(p, *surface.activeImage(), source, from, at));
+            if (!blank.isEmpty() && !claimBlank(blank)) blank = {};
+        }
         if (shadow) ink(shadowArea, 0);
         if (!source.isNull()) ink(QRectF(at, QSizeF(from.size())), 0);
         if (shadow) drawShadow(p);
         if (!source.isNull()) {
             p.setCompositionMode(qmode(s.blendMode));
-            if (!stretchScaled(p, surface.activeImage(), source, from, at)) p.drawImage(QPointF(at), source, QRectF(from));
+            if (stretchScaled(p, surface.activeImage(), source, from, at, blank)) counts().layerPixelsResampledOverBlank += long(blank.width()) * blank.height();
+            else {
+                // The painter blends over what is there: the pixels claimed are cleared first.
+                const WritableRows rows(*surface.activeImage());
+                for (int y = blank.top(); y <= blank.bottom(); ++y) std::memset(rows.pixels(y) + blank.left(), 0, std::size_t(blank.width()) * 4);
+                p.drawImage(QPointF(at), source, QRectF(from));
+            }
         }
         p.restore();
         return;

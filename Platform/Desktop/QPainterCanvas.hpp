@@ -165,6 +165,8 @@ public:
         long shadowPixelsResampled { 0 };
         // Pixels of kept layers scaled in motion the canvas resampled itself, not the painter.
         long layerPixelsResampled { 0 };
+        // Of those, pixels written where nothing was drawn yet: neither cleared first nor read to blend over.
+        long layerPixelsResampledOverBlank { 0 };
         // Bytes of the shadow images made (a black one is kept as alpha alone, a byte a pixel).
         long shadowBytes { 0 };
         // Fills traced by Qt's path rasterizer (a stamp's or a piece's first drawing included), and upright capsules

@@ -1350,6 +1350,18 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerComesBackResampledUnderAnotherTrans
     }
 }
 
+// A kept layer of two rectangles, one translucent, drawn at rest about the middle of an 80 by 80 canvas at twice its
+// scale over nothing, under `key`: the canvas's pixels are the kept layer's.
+QImage keepTwoRectanglesAtRest(std::uint64_t key = 11) {
+    QPainterCanvas rest({ 80, 80 }, 2);
+    rest.translate(40, 40);
+    EXPECT_FALSE(rest.beginKeptLayer({}, { -20, -20, 40, 40 }, key, 1, true, nullptr, nullptr));
+    rest.fill(Path::rect({ -12, -12, 24, 24 }), Color::rgb(0.9, 0.3, 0.1));
+    rest.fill(Path::rect({ -7.3, -3.6, 13.9, 9.2 }), Color { 0.1, 0.3, 0.9, 0.7 });
+    rest.endLayer();
+    return rest.finish().copy();
+}
+
 // In motion, a kept layer scaled along the axes alone (a page's tiles as the island opens) is resampled by the canvas
 // itself, within a level of what the painter's smooth transform makes of the same pixels, at full opacity and under
 // an opacity; turned, or halved more, it goes to the painter.
@@ -1368,20 +1380,10 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerScaledAlongTheAxesIsResampledByTheC
         { "turned", 1, 8, 1, false },
         { "less than half", 0.4, 0, 1, false },
     };
-    const auto content = [](QPainterCanvas& canvas) {
-        canvas.fill(Path::rect({ -12, -12, 24, 24 }), Color::rgb(0.9, 0.3, 0.1));
-        canvas.fill(Path::rect({ -7.3, -3.6, 13.9, 9.2 }), Color { 0.1, 0.3, 0.9, 0.7 });
-    };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         QPainterCanvas::releaseLayerBuffers();
-        // At rest, over nothing: the canvas's pixels are the kept layer's.
-        QPainterCanvas rest({ 80, 80 }, 2);
-        rest.translate(40, 40);
-        EXPECT_FALSE(rest.beginKeptLayer({}, { -20, -20, 40, 40 }, 11, 1, true, nullptr, nullptr));
-        content(rest);
-        rest.endLayer();
-        const QImage kept = rest.finish().copy();
+        const QImage kept = keepTwoRectanglesAtRest();
         const long before = QPainterCanvas::counts().layerPixelsResampled;
         QPainterCanvas moving({ 80, 80 }, 2, Color::rgb(0, 0, 0));
         moving.translate(40, 40);
@@ -1420,6 +1422,57 @@ TEST_F(QPainterCanvasTest, InMotionAKeptLayerScaledAlongTheAxesIsResampledByTheC
             }
         EXPECT_LE(most, 1);
         EXPECT_LE(differing, 8);
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// Put back scaled into a layer where nothing was drawn yet (a page's tiles as the island opens), kept layers' pixels
+// are written there, neither cleared first nor blended over, and a second one beside the first where the first did
+// not reach: the same bytes as over pixels drawn clear, though the layer's image held another frame's pixels, at full
+// opacity and under an opacity.
+TEST_F(QPainterCanvasTest, KeptLayersScaledIntoALayerWhereNothingWasDrawnYetAreWrittenAsOverClearPixels) {
+    const auto frame = [&](bool drawnClearFirst, double opacity, long& overBlank) {
+        QPainterCanvas::releaseLayerBuffers();
+        keepTwoRectanglesAtRest(11);
+        keepTwoRectanglesAtRest(12);
+        // A frame before leaves its pixels in the layer image the pool gives out again.
+        QPainterCanvas before({ 80, 80 }, 2);
+        before.beginLayer({}, { 0, 0, 80, 80 });
+        before.fill(Path::rect({ 0, 0, 80, 80 }), Color::rgb(0.2, 0.8, 0.4));
+        before.endLayer();
+        before.finish();
+        QPainterCanvas moving({ 80, 80 }, 2, Color::rgb(0, 0, 0));
+        moving.beginLayer({}, { 0, 0, 80, 80 });
+        if (drawnClearFirst) moving.fill(Path::rect({ 0, 0, 80, 80 }), Color { 0, 0, 0, 0 });
+        moving.multiplyOpacity(opacity);
+        const long resampledBefore = QPainterCanvas::counts().layerPixelsResampled;
+        const long overBlankBefore = QPainterCanvas::counts().layerPixelsResampledOverBlank;
+        // The second half way across the first.
+        for (const auto& [key, x] : { std::pair<std::uint64_t, double> { 11, 40 }, { 12, 52 } }) {
+            moving.save();
+            moving.translate(x, 40);
+            moving.concatenate(AffineTransform::scale(0.9, 0.9));
+            bool resampled = false;
+            EXPECT_TRUE(moving.beginKeptLayer({}, { -20, -20, 40, 40 }, key, 1, true, nullptr, &resampled));
+            moving.endLayer();
+            EXPECT_TRUE(resampled);
+            moving.restore();
+        }
+        moving.endLayer();
+        const QImage drawn = moving.finish().copy();
+        EXPECT_GT(QPainterCanvas::counts().layerPixelsResampled, resampledBefore);
+        overBlank = QPainterCanvas::counts().layerPixelsResampledOverBlank - overBlankBefore;
+        return drawn;
+    };
+    for (const double opacity : { 1.0, 0.55 }) {
+        SCOPED_TRACE(opacity);
+        long overBlank = 0, overClear = 0;
+        const QImage written = frame(false, opacity, overBlank);
+        const QImage blended = frame(true, opacity, overClear);
+        // Each content's 48 by 48 covers 42 by 42 whole at 0.9: more than one alone can, the second's beside the first's.
+        EXPECT_GT(overBlank, 48 * 48);
+        EXPECT_EQ(overClear, 0);
+        EXPECT_TRUE(written == blended);
     }
     QPainterCanvas::releaseLayerBuffers();
 }
