@@ -2988,13 +2988,25 @@ void claimWritten(LayerBuffer& b, QRect& inked, const QRect& r) {
 }
 }
 
-bool QPainterCanvas::claimCoveredBlank(const QRect& area) {
+bool QPainterCanvas::claimCoveredBlank(const QRect& area, QRect* widest) {
     Surface& s = *m_surfaces.back();
     LayerBuffer& b = s.activeBuffer();
     QImage* image = s.activeImage();
     if (!image || s.target || s.maskPainter || b.blank.isEmpty()) return false;
     const QRect within = area & image->rect();
     if (!b.blank.covers(within)) return false;
+    if (widest) {
+        // The largest of the clip's rectangles, two pixels in from its edges: no region's arithmetic.
+        *widest = {};
+        const QPainter& p = s.active();
+        if (!p.hasClipping()) *widest = within;
+        else
+            for (const QRect& r : p.clipRegion())
+                if (const QRect c = r.adjusted(2, 2, -2, -2) & within; long(c.width()) * c.height() > long(widest->width()) * widest->height()) *widest = c;
+        if (widest->isEmpty()) return false;
+        claimWritten(b, s.inked, *widest);
+        return true;
+    }
     const QRegion covered = coveredWhole(s.active(), within);
     if (covered.isEmpty()) return false;
     for (const QRect& r : covered) claimWritten(b, s.inked, r);
@@ -4710,14 +4722,26 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     // layer alone is drawn in source mode over pixels nothing was drawn on yet, claimed where the clip covers them
     // whole (most of a page's content under the island's rounded clip).
     const bool clipsLayer = !surface.target && (surface.activeClips().back() || p.hasClipping());
-    if ((shadow || !source.isNull()) && !scaledShadow && s.blendMode == BlendMode::normal && p.opacity() == 1
+    // Faded, a layer alone is written at the painter's opacity over the pixels nothing was drawn on yet, where a clip
+    // covers them whole (a page fading in under the island's rounded clip); the painter blends the rest over cleared
+    // ones.
+    QRect faded;
+    const bool fades = !shadow && !source.isNull() && s.blendMode == BlendMode::normal && p.opacity() < 1
+                       && source.format() == QImage::Format_ARGB32_Premultiplied && source.rect().contains(from);
+    if ((shadow || !source.isNull()) && !scaledShadow && s.blendMode == BlendMode::normal && (p.opacity() == 1 || fades)
         && (clipsLayer ? !shadow : !surface.activeClips().back())) {
         landing = shadow ? QRect(QPoint(qRound(shadowAt.x()), qRound(shadowAt.y())), shadow->size()) : QRect(at, from.size());
         if (surface.target) landing &= m_region;
         if (limited) landing &= *surface.limit;
         if (QImage* image = surface.activeImage()) landing &= image->rect();
-        copied = clipsLayer ? claimCoveredBlank(landing) : claimBlank(landing);
-        if (copied && !clipsLayer) counts().pixelsCopiedIn += long(landing.width()) * landing.height();
+        // Over a new image, whose pixels hold nothing stale, the painter clears nothing first: it blends there. Finding
+        // what a curved clip covers costs about what clearing and blending 30,000 pixels does: a smaller layer is left
+        // to the painter too.
+        const bool stale = fades && surface.activeBuffer().stale.intersects(landing);
+        const bool large = long(landing.width()) * landing.height() >= 32768;
+        if (!stale || !(clipsLayer ? large && claimCoveredBlank(landing, &faded) : claimBlank(faded = landing))) faded = {};
+        if (!fades) copied = clipsLayer ? claimCoveredBlank(landing) : claimBlank(landing);
+        if (!clipsLayer && (copied || !faded.isEmpty())) counts().pixelsCopiedIn += long(landing.width()) * landing.height();
     }
     // Other blend modes can take alpha away from a mask.
     if (surface.maskPainter && s.blendMode != BlendMode::normal) {
@@ -4741,6 +4765,20 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
     if (shadow) {
         if (copied || shadowReplaces) p.setCompositionMode(QPainter::CompositionMode_Source);
         if (scaledShadow || !drawAlphaShadow(p, surface.activeImage(), *shadow, shadowAt)) drawShadow(p);
+    }
+    if (!faded.isEmpty()) {
+        // As the painter weighs a span it covers whole: its opacity in 256ths, cut down, then of 255.
+        const std::uint32_t weight = (255 * std::uint32_t(std::clamp(p.opacity(), 0.0, 1.0) * 256)) >> 8;
+        const QPoint shift = from.topLeft() - at;
+        const WritableRows rows(*surface.activeImage());
+        for (int y = faded.top(); y <= faded.bottom(); ++y)
+            fadeSpan(rows.pixels(y) + faded.left(), faded.width(),
+                     reinterpret_cast<const std::uint32_t*>(source.constScanLine(y + shift.y())) + faded.left() + shift.x(), nullptr, nullptr, nullptr, 0,
+                     weight, true, false);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        for (const QRect& r : QRegion(QRect(at, from.size())) - faded) p.drawImage(r.topLeft(), source, r.translated(shift));
+        p.restore();
+        return;
     }
     const bool copy = copied && !shadow;
     if (!source.isNull() && !(((copy && !clipsLayer) || (s.blendMode == BlendMode::plusLighter && !surface.activeClips().back())) && blendWithin(p, *surface.activeImage(), source, from, at, copy))) {

@@ -253,8 +253,9 @@ private:
     bool claimBlank(const QRect& area);
     // The same, into a layer whose clip may cut `area`: where nothing was drawn yet over all of it, the pixels the
     // clip covers whole are claimed, and the rest is left to be cleared; then what is drawn there in source mode
-    // gives what blending gives over cleared pixels.
-    bool claimCoveredBlank(const QRect& area);
+    // gives what blending gives over cleared pixels. Given `widest`, only the largest rectangle the clip covers whole
+    // is claimed, and set there.
+    bool claimCoveredBlank(const QRect& area, QRect* widest = nullptr);
     // The same for an image stretched over `drawn` (device pixels, transform reset) where that gives the pixels
     // blending gives: whether to draw it in source mode.
     bool claimStretchedBlank(const QRectF& drawn);

@@ -426,8 +426,9 @@ TEST_F(QPainterCanvasTest, AShadowCopiedInUnderItsLayerBlendsAsThePainterDrawsOn
 
 // A layer composed into a clipped layer over pixels nothing was drawn on yet is copied in where the clip covers them
 // whole, neither cleared nor blended there first: all of it under a rectangle or a rounded one that holds it, the
-// part within one that cuts it (most of a page's content under the island's rounded clip). Each byte as the layer blended over pixels drawn
-// on first (a clear image across the clip), over what a frame before left in the pooled images.
+// part within one that cuts it (most of a page's content under the island's rounded clip). Faded, it is written at
+// its opacity over the largest rectangle the clip covers whole (a page fading in). Each byte as the layer blended
+// over pixels drawn on first (a clear image across the clip), over what a frame before left in the pooled images.
 TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWhole) {
     enum class Copied { whole, part };
     struct Case {
@@ -444,6 +445,9 @@ TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWh
         { "a rounded rectangle cutting it", { 14, 13, 40, 26 }, 9, Copied::part },
     };
     const Bitmap clear = Bitmap::filled(1, 1, Color::rgb(0, 0, 0, 0));
+    double opacity = 1;
+    // Faded under a clip, a layer is written only from 32,768 pixels on: it is drawn at five pixels a point then.
+    double scale = 2;
     const auto content = [&](Canvas& c, const std::optional<Case>& k, bool drawnOn) {
         c.beginLayer({}, { 0, 0, 83, 61 });
         if (k) {
@@ -453,6 +457,7 @@ TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWh
             c.clip(clip);
         }
         if (drawnOn) c.drawImage(clear, { 0, 0, 83, 61 }, Interpolation::none);
+        c.multiplyOpacity(opacity);
         c.beginLayer({}, { 0, 0, 83, 61 });
         fillOpaqueTranslucentAndRounded(c);
         c.endLayer();
@@ -462,7 +467,7 @@ TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWh
     const auto copiedIn = [&](const std::optional<Case>& k) {
         QPainterCanvas::releaseLayerBuffers();
         {
-            QPainterCanvas before({ 83, 61 }, 2);
+            QPainterCanvas before({ 83, 61 }, scale);
             before.beginLayer({}, { 0, 0, 83, 61 });
             before.beginLayer({}, { 0, 0, 83, 61 });
             before.fill(Path::rect({ 0, 0, 83, 61 }), Color::rgb(0.4, 0.9, 0.6));
@@ -472,11 +477,11 @@ TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWh
         }
         const Color ground = Color::rgb(0.8, 0.8, 0.75);
         const long was = QPainterCanvas::counts().pixelsCopiedIn;
-        QPainterCanvas canvas({ 83, 61 }, 2, ground);
+        QPainterCanvas canvas({ 83, 61 }, scale, ground);
         content(canvas, k, false);
         const Bitmap got = canvas.bitmap();
         const long copied = QPainterCanvas::counts().pixelsCopiedIn - was;
-        QPainterCanvas blended({ 83, 61 }, 2, ground);
+        QPainterCanvas blended({ 83, 61 }, scale, ground);
         content(blended, k, true);
         const Bitmap expected = blended.bitmap();
         int differing = 0;
@@ -485,13 +490,21 @@ TEST_F(QPainterCanvasTest, ALayerIsCopiedIntoAClippedLayerWhereTheClipCoversItWh
         EXPECT_EQ(differing, 0);
         return copied;
     };
-    const long unclipped = copiedIn(std::nullopt);
-    EXPECT_GT(unclipped, 0);
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const long copied = copiedIn(k);
-        if (k.copied == Copied::whole) EXPECT_EQ(copied, unclipped);
-        else EXPECT_TRUE(copied > unclipped / 10 && copied < unclipped) << copied << " of " << unclipped;
+    for (const double faded : { 1.0, 0.6, 0.25 }) {
+        SCOPED_TRACE(::testing::Message() << "at opacity " << faded);
+        opacity = faded;
+        scale = faded == 1 ? 2 : 5;
+        const long unclipped = copiedIn(std::nullopt);
+        EXPECT_GT(unclipped, 0);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            const long copied = copiedIn(k);
+            // Faded, the largest rectangle a rounded clip covers is written; a clip cutting the layer makes the image
+            // drawn into a smaller one, new, whose pixels need no clearing, where the painter blends alone.
+            if (k.copied == Copied::whole && (faded == 1 || k.radius == 0)) EXPECT_EQ(copied, unclipped);
+            else if (k.copied == Copied::part && faded < 1) EXPECT_LE(copied, unclipped);
+            else EXPECT_TRUE(copied > unclipped / 10 && copied < unclipped) << copied << " of " << unclipped;
+        }
     }
 }
 

@@ -459,6 +459,16 @@ TEST_F(OpeningAnimationFrames, TheTimersCardIsDrawnOnceWhileItsChooserEnters) {
     }
 }
 
+// While the island opens on Home its page fades in under the island's rounded clip, into the layer that holds the
+// island's content: the page is written there at its opacity where the clip covers it whole, rather than being
+// blended over pixels cleared first. Blended, the opening copies about 37.9 million pixels in; written, 41.7 million.
+TEST_F(OpeningAnimationFrames, ThePageFadingInIsWrittenIntoTheIslandsLayerWhereNothingWasDrawnYet) {
+    const auto [frames, before, after] = openHomeAgain();
+    ASSERT_GE(frames, 12);
+    EXPECT_GE(after.pixelsCopiedIn - before.pixelsCopiedIn, 40'000'000);
+    expectLandsAsAFreshPage();
+}
+
 // A tile clipped by its rounded shape draws its backdrop and its fill each in a state of its own within that one,
 // then strokes its rim in it: the rim takes the shape as the first inner state traced it, rather than tracing it
 // again. Traced again for each rim, the opening on Home comes to about 360 clips traced; taken, about 290.
