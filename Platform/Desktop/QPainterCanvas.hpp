@@ -237,6 +237,8 @@ private:
     // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`); with
     // `askBlank`, whether nothing was drawn there yet in this frame (its pixels are clear once noted).
     bool ink(const QRectF& area, double reach, bool askBlank = false);
+    // The same for a stroke of `path`, noted along its segments where the line runs around a large clear middle.
+    void inkAlong(const Path& path, const QRectF& area, double reach);
     // Whether drawing within `area` (the painter's coordinates, widened by `reach`) is done, on a layer drawn
     // again only where it changed: 0 not at all, 2 clipped to that (the caller restores the painter after), 1 as it is.
     int limited(const QRectF& area, double reach);
