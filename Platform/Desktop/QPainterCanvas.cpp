@@ -24,6 +24,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -2962,8 +2963,8 @@ void QPainterCanvas::inkAlong(const Path& path, const QRectF& area, double reach
         return;
     }
     // Each segment lies within its control points' hull, and its line within the line's reach of that.
-    thread_local std::vector<QRectF> hulls;
-    hulls.clear();
+    std::array<QRectF, 32> hulls;
+    std::size_t count = 0;
     Point current {}, start {};
     for (const Path::Element& e : elements) {
         const int n = e.verb == Path::Verb::cubic ? 3 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::close ? 0 : 1;
@@ -2972,13 +2973,13 @@ void QPainterCanvas::inkAlong(const Path& path, const QRectF& area, double reach
         if (e.verb == Path::Verb::move) x0 = x1 = e.points[0].x, y0 = y1 = e.points[0].y;
         for (int i = 0; i < n; ++i) take(e.points[i]);
         if (e.verb == Path::Verb::close) take(start);
-        hulls.push_back(QRectF(x0, y0, x1 - x0, y1 - y0));
+        hulls[count++] = QRectF(x0, y0, x1 - x0, y1 - y0);
         current = e.verb == Path::Verb::close ? start : e.verb == Path::Verb::move ? e.points[0] : e.points[n - 1];
         if (e.verb == Path::Verb::move) start = current;
     }
     // The middle: the whole line's bounds, cut on each segment's side that leaves the most of it.
     QRect middle = t.mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
-    for (const QRectF& h : hulls) {
+    for (const QRectF& h : std::span(hulls.data(), count)) {
         const QRect r = t.mapRect(h.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
         if (middle.isEmpty() || !meets(middle, r)) continue;
         const QRect cuts[] = { QRect(QPoint(r.right() + 1, middle.top()), middle.bottomRight()), QRect(middle.topLeft(), QPoint(r.left() - 1, middle.bottom())),
@@ -2994,7 +2995,7 @@ void QPainterCanvas::inkAlong(const Path& path, const QRectF& area, double reach
         ink(area, reach);
         return;
     }
-    for (const QRectF& h : hulls) ink(h, reach);
+    for (const QRectF& h : std::span(hulls.data(), count)) ink(h, reach);
     b.untouched = middle;
 }
 
@@ -4647,7 +4648,11 @@ void QPainterCanvas::endOpenLayer() {
         }
     }
     const QPoint sourceAt = layer->origin + area.topLeft();
-    if (!layer->keepOnly) blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn);
+    // The middle a line was stroked around stays clear where neither a blur nor brightness reached it.
+    const bool unblurred = !(s.blurRadius > 0 && (opaqueBlur || s.blurRadius * m_scale / 2 >= 0.3));
+    const QRect untouched = layer->buffer.untouched & area;
+    const QRect clearPart = shadow.isNull() && unblurred && s.brightness == 0 ? untouched.translated(from.topLeft() - area.topLeft()) : QRect();
+    if (!layer->keepOnly) blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn, clearPart);
     m_endedCoarser = !shadowDrawn.isEmpty();
     if (layer->name) {
         kept.shadow = shadow;
@@ -4695,7 +4700,7 @@ void QPainterCanvas::endOpenLayer() {
 }
 
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                               const QTransform* move, QSize shadowDrawn) {
+                               const QTransform* move, QSize shadowDrawn, const QRect& clearPart) {
     const bool scaledShadow = shadow && !shadowDrawn.isEmpty() && shadowDrawn != shadow->size();
     const QRectF shadowArea = shadow ? QRectF(shadowAt, QSizeF(scaledShadow ? shadowDrawn : shadow->size())) : QRectF();
     Surface& surface = *m_surfaces.back();
@@ -4805,7 +4810,13 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         // At a whole pixel nothing is resampled: without the hint the painter blends in one call, not by spans
         // split over its threads.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(at, source, from);
+        const QRect clear = copied || s.blendMode != BlendMode::normal ? QRect() : clearPart & from;
+        if (clear.isEmpty()) p.drawImage(at, source, from);
+        else {
+            // Blended over, clear pixels leave what is there: only the bands around them are drawn.
+            for (const QRect& r : QRegion(from) - QRegion(clear)) p.drawImage(at + r.topLeft() - from.topLeft(), source, r);
+            counts().pixelsComposited -= long(clear.width()) * clear.height();
+        }
     }
     p.restore();
 }

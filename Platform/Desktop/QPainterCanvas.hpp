@@ -279,8 +279,9 @@ private:
     // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface; with `move`, a
     // kept layer's (device pixels of the target) through it, to where they go now, resampled.
     // `shadowDrawn`, where not empty, is the size (device pixels) a shadow made smaller is drawn at.
+    // `clearPart`: pixels of `from` known clear, which blending over leaves as they are.
     void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                   const QTransform* move = nullptr, QSize shadowDrawn = {});
+                   const QTransform* move = nullptr, QSize shadowDrawn = {}, const QRect& clearPart = {});
     // Ends the open layer, composing it into its parent.
     void endOpenLayer();
     // Takes the layer just opened as the one to keep what lies under, where a request waits for one (see

@@ -1661,8 +1661,9 @@ TEST_F(QPainterCanvasTest, AFillUnderALayersClipWritesWhatItCoversWholeWithoutCl
 
 // A line stroked around a layer that grows frame by frame (the island's rim as it opens): over the pooled image that
 // held the frame before, only the pixels along the line, this frame's and the last one's, are cleared, not the clear
-// middle between them; a line across that middle takes the whole. Each frame is the one drawn in a fresh image.
-TEST_F(QPainterCanvasTest, ALineAroundAGrowingLayerClearsOnlyAlongItsLines) {
+// middle between them, and only the bands along it are composed; a line across that middle takes the whole. Each
+// frame is the one drawn in a fresh image.
+TEST_F(QPainterCanvasTest, ALineAroundAGrowingLayerClearsAndComposesOnlyAlongItsLines) {
     const Size panel { 300, 200 };
     for (const bool across : { false, true }) {
         SCOPED_TRACE(across ? "around its sides and bottom, and across its middle" : "around its sides and bottom");
@@ -1690,13 +1691,20 @@ TEST_F(QPainterCanvasTest, ALineAroundAGrowingLayerClearsOnlyAlongItsLines) {
             return store;
         };
         // The reference is drawn in a fresh image, whose pixels are all clear.
+        const long composedBefore = QPainterCanvas::counts().pixelsComposited;
         const long cleared = clearedAStep(draw, [&](int step) {
             QPainterCanvas::releaseLayerBuffers();
             return draw(step);
         });
+        const long composed = (QPainterCanvas::counts().pixelsComposited - composedBefore) / 12;
         // The line's bounds hold over 100,000 pixels at 2x; the bands along it a few thousand.
-        if (across) EXPECT_GT(cleared, 100000) << cleared;
-        else EXPECT_LT(cleared, 60000) << cleared;
+        if (across) {
+            EXPECT_GT(cleared, 100000) << cleared;
+            EXPECT_GT(composed, 100000) << composed;
+        } else {
+            EXPECT_LT(cleared, 60000) << cleared;
+            EXPECT_LT(composed, 40000) << composed;
+        }
     }
     QPainterCanvas::releaseLayerBuffers();
 }
