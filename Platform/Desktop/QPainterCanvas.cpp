@@ -24,6 +24,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -1616,6 +1617,9 @@ struct LayerBuffer {
     double drawnSince { 0 };    // idleSince on the pool's drawing clock
     // Of a fresh image, what drawing has not reached yet, whose pages are not mapped.
     PixelArea unmapped;
+    // Within `dirty`, what nothing drew on since the buffer was taken (the middle of a line around it): clear once its
+    // stale pixels are, so the next taking clears only the rest.
+    QRect untouched;
 };
 
 // A stale rectangle at most this large that drawing reaches is cleared whole.
@@ -1623,7 +1627,9 @@ constexpr long smallStale = 64 * 64;
 
 // A buffer taken to draw a layer in: what it held is cleared only where the layer draws (what it copies over whole is not).
 void reopen(LayerBuffer& b) {
-    b.stale = b.dirty;
+    if (b.untouched.isEmpty()) b.stale = b.dirty;
+    else b.stale = QRegion(b.dirty) - QRegion(b.untouched);
+    b.untouched = {};
     b.dirty = {};
     b.blank = b.image->rect();
     b.opaque = {};
@@ -1631,7 +1637,7 @@ void reopen(LayerBuffer& b) {
 
 // A buffer given back: what was never cleared is cleared when it is taken again.
 void putAway(LayerBuffer& b) {
-    if (!b.stale.isEmpty()) b.dirty |= b.stale.boundingRect();
+    if (!b.stale.isEmpty()) b.dirty |= b.stale.boundingRect(), b.untouched = {};
     b.stale = QRect();
 }
 
@@ -2939,8 +2945,58 @@ bool QPainterCanvas::ink(const QRectF& area, double reach, bool askBlank) {
     mapAhead(b, *image, r);
     if (!b.image) return blank;
     b.dirty |= r;
+    if (!b.untouched.isEmpty() && meets(b.untouched, r)) b.untouched = {};
     if (!s.maskPainter) s.inked |= r;
     return blank;
+}
+
+void QPainterCanvas::inkAlong(const Path& path, const QRectF& area, double reach) {
+    Surface& s = *m_surfaces.back();
+    QImage* image = s.activeImage();
+    LayerBuffer& b = s.activeBuffer();
+    const QTransform& t = s.active().worldTransform();
+    const std::vector<Path::Element>& elements = path.elements();
+    // Only a line around a middle as large as a stale rectangle cleared whole, drawn first in its layer.
+    const QRect whole = t.mapRect(area).toAlignedRect();
+    if (!b.image || s.maskPainter || !b.dirty.isEmpty() || elements.size() < 3 || elements.size() > 32 || long(whole.width()) * whole.height() < 4 * smallStale) {
+        ink(area, reach);
+        return;
+    }
+    // Each segment lies within its control points' hull, and its line within the line's reach of that.
+    std::array<QRectF, 32> hulls;
+    std::size_t count = 0;
+    Point current {}, start {};
+    for (const Path::Element& e : elements) {
+        const int n = e.verb == Path::Verb::cubic ? 3 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::close ? 0 : 1;
+        double x0 = current.x, y0 = current.y, x1 = x0, y1 = y0;
+        const auto take = [&](Point p) { x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y); };
+        if (e.verb == Path::Verb::move) x0 = x1 = e.points[0].x, y0 = y1 = e.points[0].y;
+        for (int i = 0; i < n; ++i) take(e.points[i]);
+        if (e.verb == Path::Verb::close) take(start);
+        hulls[count++] = QRectF(x0, y0, x1 - x0, y1 - y0);
+        current = e.verb == Path::Verb::close ? start : e.verb == Path::Verb::move ? e.points[0] : e.points[n - 1];
+        if (e.verb == Path::Verb::move) start = current;
+    }
+    // The middle: the whole line's bounds, cut on each segment's side that leaves the most of it.
+    QRect middle = t.mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+    for (const QRectF& h : std::span(hulls.data(), count)) {
+        const QRect r = t.mapRect(h.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (middle.isEmpty() || !meets(middle, r)) continue;
+        const QRect cuts[] = { QRect(QPoint(r.right() + 1, middle.top()), middle.bottomRight()), QRect(middle.topLeft(), QPoint(r.left() - 1, middle.bottom())),
+                               QRect(QPoint(middle.left(), r.bottom() + 1), middle.bottomRight()), QRect(middle.topLeft(), QPoint(middle.right(), r.top() - 1)) };
+        middle = *std::max_element(std::begin(cuts), std::end(cuts), [](const QRect& a, const QRect& c) {
+            return (a.isEmpty() ? 0 : long(a.width()) * a.height()) < (c.isEmpty() ? 0 : long(c.width()) * c.height());
+        });
+        // Qt's intersection would turn an inverted rectangle the right way round.
+        if (middle.isEmpty()) middle = QRect();
+    }
+    middle &= image->rect();
+    if (middle.isEmpty() || long(middle.width()) * middle.height() < smallStale) {
+        ink(area, reach);
+        return;
+    }
+    for (const QRectF& h : std::span(hulls.data(), count)) ink(h, reach);
+    b.untouched = middle;
 }
 
 bool QPainterCanvas::claimBlank(const QRect& within) {
@@ -2954,6 +3010,7 @@ bool QPainterCanvas::claimBlank(const QRect& within) {
     b.blank.subtract(area);
     if (b.image) {
         b.dirty |= area;
+        if (!b.untouched.isEmpty() && meets(b.untouched, area)) b.untouched = {};
         if (!s.maskPainter) s.inked |= area;
     }
     return true;
@@ -2983,6 +3040,7 @@ void claimWritten(LayerBuffer& b, QRect& inked, const QRect& r) {
     b.stale.subtract(r);
     b.blank.subtract(r);
     b.dirty |= r;
+    if (!b.untouched.isEmpty() && meets(b.untouched, r)) b.untouched = {};
     inked |= r;
     QPainterCanvas::counts().pixelsCopiedIn += long(r.width()) * r.height();
 }
@@ -3574,7 +3632,7 @@ void QPainterCanvas::stroke(const Path& path, const Paint& paint, const StrokeSt
     if (outsideClip(p, box, reach)) return;
     const QRectF area(box.minX(), box.minY(), box.width(), box.height());
     unclip(area, reach);
-    ink(area, reach);
+    inkAlong(path, area, reach);
     const int limit = limited(area, reach);
     if (!limit) return;
     p.strokePath(qpath(path), pen);
@@ -4602,7 +4660,11 @@ void QPainterCanvas::endOpenLayer() {
         }
     }
     const QPoint sourceAt = layer->origin + area.topLeft();
-    if (!layer->keepOnly) blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn);
+    // The middle a line was stroked around stays clear where neither a blur nor brightness reached it.
+    const bool unblurred = !(s.blurRadius > 0 && (opaqueBlur || s.blurRadius * m_scale / 2 >= 0.3));
+    const QRect untouched = layer->buffer.untouched & area;
+    const QRect clearPart = shadow.isNull() && unblurred && s.brightness == 0 ? untouched.translated(from.topLeft() - area.topLeft()) : QRect();
+    if (!layer->keepOnly) blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn, clearPart);
     m_endedCoarser = !shadowDrawn.isEmpty();
     if (layer->name) {
         kept.shadow = shadow;
@@ -4650,7 +4712,7 @@ void QPainterCanvas::endOpenLayer() {
 }
 
 void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                               const QTransform* move, QSize shadowDrawn) {
+                               const QTransform* move, QSize shadowDrawn, const QRect& clearPart) {
     const bool scaledShadow = shadow && !shadowDrawn.isEmpty() && shadowDrawn != shadow->size();
     const QRectF shadowArea = shadow ? QRectF(shadowAt, QSizeF(scaledShadow ? shadowDrawn : shadow->size())) : QRectF();
     Surface& surface = *m_surfaces.back();
@@ -4786,7 +4848,13 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         // At a whole pixel nothing is resampled: without the hint the painter blends in one call, not by spans
         // split over its threads.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(at, source, from);
+        const QRect clear = copied || s.blendMode != BlendMode::normal ? QRect() : clearPart & from;
+        if (clear.isEmpty()) p.drawImage(at, source, from);
+        else {
+            // Blended over, clear pixels leave what is there: only the bands around them are drawn.
+            for (const QRect& r : QRegion(from) - QRegion(clear)) p.drawImage(at + r.topLeft() - from.topLeft(), source, r);
+            counts().pixelsComposited -= long(clear.width()) * clear.height();
+        }
     }
     p.restore();
 }

@@ -237,6 +237,8 @@ private:
     // Notes that drawing on the open layer reached `area` (the painter's coordinates, widened by `reach`); with
     // `askBlank`, whether nothing was drawn there yet in this frame (its pixels are clear once noted).
     bool ink(const QRectF& area, double reach, bool askBlank = false);
+    // The same for a stroke of `path`, noted along its segments where the line runs around a large clear middle.
+    void inkAlong(const Path& path, const QRectF& area, double reach);
     // Whether drawing within `area` (the painter's coordinates, widened by `reach`) is done, on a layer drawn
     // again only where it changed: 0 not at all, 2 clipped to that (the caller restores the painter after), 1 as it is.
     int limited(const QRectF& area, double reach);
@@ -278,8 +280,9 @@ private:
     // Draws a layer's shadow and pixels (device pixels of the open surface) into the open surface; with `move`, a
     // kept layer's (device pixels of the target) through it, to where they go now, resampled.
     // `shadowDrawn`, where not empty, is the size (device pixels) a shadow made smaller is drawn at.
+    // `clearPart`: pixels of `from` known clear, which blending over leaves as they are.
     void blendBack(const LayerStyle& style, const QImage* shadow, QPointF shadowAt, const QImage& source, QPoint at, const QRect& from,
-                   const QTransform* move = nullptr, QSize shadowDrawn = {});
+                   const QTransform* move = nullptr, QSize shadowDrawn = {}, const QRect& clearPart = {});
     // Ends the open layer, composing it into its parent.
     void endOpenLayer();
     // Takes the layer just opened as the one to keep what lies under, where a request waits for one (see

@@ -38,6 +38,19 @@ protected:
         EXPECT_NEAR(c.blue, expected.blue, tolerance) << "blue at " << x << "," << y;
         EXPECT_NEAR(c.alpha, expected.alpha, tolerance) << "alpha at " << x << "," << y;
     }
+    // Steps 0 to 5 of a growing layer, each drawn over what the step before left and compared with `reference`: the
+    // stale pixels cleared a step after the first.
+    template <class Draw, class Reference> static long clearedAStep(Draw&& draw, Reference&& reference) {
+        long cleared = 0;
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(step);
+            const long before = QPainterCanvas::counts().stalePixelsCleared;
+            const QImage written = draw(step);
+            if (step > 0) cleared += QPainterCanvas::counts().stalePixelsCleared - before;
+            EXPECT_EQ(written, reference(step));
+        }
+        return cleared / 5;
+    }
     static int differingPixels(const Bitmap& a, const Bitmap& b) {
         int differing = 0;
         for (int y = 0; y < a.height(); ++y)
@@ -1651,17 +1664,60 @@ TEST_F(QPainterCanvasTest, AFillUnderALayersClipWritesWhatItCoversWholeWithoutCl
             canvas.finish();
             return store;
         };
-        long cleared = 0;
-        for (int step = 0; step < 6; ++step) {
-            SCOPED_TRACE(step);
-            const long before = QPainterCanvas::counts().stalePixelsCleared;
-            const QImage written = draw(step, false);
-            if (step > 0) cleared += QPainterCanvas::counts().stalePixelsCleared - before;
-            EXPECT_EQ(written, draw(step, true));
-        }
+        const long cleared = clearedAStep([&](int step) { return draw(step, false); }, [&](int step) { return draw(step, true); });
         // The shell covers over 110,000 pixels at 2x, all of them cleared first when blended; written, only its edges
         // and the rows its corners curve across are.
-        EXPECT_LT(cleared / 5, 30000) << cleared / 5;
+        EXPECT_LT(cleared, 30000) << cleared;
+    }
+    QPainterCanvas::releaseLayerBuffers();
+}
+
+// A line stroked around a layer that grows frame by frame (the island's rim as it opens): over the pooled image that
+// held the frame before, only the pixels along the line, this frame's and the last one's, are cleared, not the clear
+// middle between them, and only the bands along it are composed; a line across that middle takes the whole. Each
+// frame is the one drawn in a fresh image.
+TEST_F(QPainterCanvasTest, ALineAroundAGrowingLayerClearsAndComposesOnlyAlongItsLines) {
+    const Size panel { 300, 200 };
+    for (const bool across : { false, true }) {
+        SCOPED_TRACE(across ? "around its sides and bottom, and across its middle" : "around its sides and bottom");
+        QPainterCanvas::releaseLayerBuffers();
+        const auto draw = [&](int step) {
+            QImage store(int(panel.width * 2), int(panel.height * 2), QImage::Format_ARGB32_Premultiplied);
+            store.fill(Qt::transparent);
+            QPainterCanvas canvas(store, 2, Rect { {}, panel }, QRegion(store.rect()));
+            const Rect shell { 10.25, 8.5, 200 + 6.3 * step, 120 + 4.7 * step };
+            LayerStyle faded;
+            faded.opacity = 0.8;
+            canvas.beginLayer(faded, { {}, panel });
+            Path line;
+            line.moveTo({ shell.minX(), shell.minY() });
+            line.lineTo({ shell.minX(), shell.maxY() - 12 });
+            line.cubicTo({ shell.minX(), shell.maxY() - 5 }, { shell.minX() + 5, shell.maxY() }, { shell.minX() + 12, shell.maxY() });
+            line.lineTo({ shell.maxX() - 12, shell.maxY() });
+            line.cubicTo({ shell.maxX() - 5, shell.maxY() }, { shell.maxX(), shell.maxY() - 5 }, { shell.maxX(), shell.maxY() - 12 });
+            line.lineTo({ shell.maxX(), shell.minY() });
+            if (across) line.lineTo({ shell.minX(), shell.maxY() });
+            const LinearGradientPaint paint { { { Color::white(1, 0.5), 0 }, { Color::rgb(0.2, 0.3, 0.9), 1 } }, { 0, shell.minY() }, { 0, shell.maxY() } };
+            canvas.stroke(line, paint, StrokeStyle { 0.62 });
+            canvas.endLayer();
+            canvas.finish();
+            return store;
+        };
+        // The reference is drawn in a fresh image, whose pixels are all clear.
+        const long composedBefore = QPainterCanvas::counts().pixelsComposited;
+        const long cleared = clearedAStep(draw, [&](int step) {
+            QPainterCanvas::releaseLayerBuffers();
+            return draw(step);
+        });
+        const long composed = (QPainterCanvas::counts().pixelsComposited - composedBefore) / 12;
+        // The line's bounds hold over 100,000 pixels at 2x; the bands along it a few thousand.
+        if (across) {
+            EXPECT_GT(cleared, 100000) << cleared;
+            EXPECT_GT(composed, 100000) << composed;
+        } else {
+            EXPECT_LT(cleared, 60000) << cleared;
+            EXPECT_LT(composed, 40000) << composed;
+        }
     }
     QPainterCanvas::releaseLayerBuffers();
 }

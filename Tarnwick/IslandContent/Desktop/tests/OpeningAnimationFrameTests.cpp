@@ -159,6 +159,20 @@ TEST_F(OpeningAnimationFrames, TheShellsShadowsInMotionAreTintedAsAlphaAlone) {
     EXPECT_LE(double(after.shadowBytes - before.shadowBytes) / double(pixels), 1.5);
 }
 
+// The shell's rim, a line along the island's edge in a layer of the island's size, is cleared and composed only along
+// the line as the shell grows, not over the clear middle of its layer: per step, the stale pixels cleared and the
+// pixels composed stay under a share of the island's pixels.
+TEST_F(OpeningAnimationFrames, AStepClearsAndComposesTheRimOnlyAlongIt) {
+    const auto [frames, before, after] = openHomeAgain();
+    ASSERT_GE(frames, 12);
+    const Size open = presentation->islandSize();
+    const double islandPixels = open.width * open.height * 4;
+    const double cleared = double(after.stalePixelsCleared - before.stalePixelsCleared) / frames / islandPixels;
+    const double composed = double(after.pixelsComposited - before.pixelsComposited) / frames / islandPixels;
+    EXPECT_LE(cleared, 1.15) << cleared;
+    EXPECT_LE(composed, 5.7) << composed;
+}
+
 // A shadow cast while the shell grows is made from a copy at most half its size, even where its blur is narrow
 // enough to be made at full size at rest: per shadow cast, the pixels blurred on the steps stay under a share of
 // the island's pixels (dock-style glass casts two shadows, the smaller made whole, which the share allows for).
