@@ -2995,6 +2995,9 @@ void QPainterCanvas::inkAlong(const Path& path, const QRectF& area, double reach
         ink(area, reach);
         return;
     }
+    // A new image's pages under all of it are mapped at once, as for a fill: left to the line, each row of its
+    // sides would fault alone, twice.
+    mapAhead(b, *image, t.mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect() & image->rect());
     for (const QRectF& h : std::span(hulls.data(), count)) ink(h, reach);
     b.untouched = middle;
 }
