@@ -745,6 +745,11 @@ std::optional<QRect> landingWithin(const QPainter& painter, const QImage& target
     return landingWithin(painter, target, QRect(at, from.size()));
 }
 
+// A painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
+std::uint32_t spanWeight(double opacity) {
+    return (255 * std::uint32_t(std::clamp(opacity, 0.0, 1.0) * 256)) >> 8;
+}
+
 // `source`'s `from` pixels drawn at `at` of `target` within `painter`'s clip, copied (source mode at full
 // opacity) or added (plus, at the painter's opacity), by rows as the painter computes them: its own spans go
 // over its threads. False, with nothing done, for a clip other than one rectangle.
@@ -754,8 +759,7 @@ bool blendWithin(const QPainter& painter, QImage& target, const QImage& source, 
     if (!landing) return false;
     const QRect r = *landing;
     const QPoint shift = from.topLeft() - at;
-    // The painter's opacity in 256ths, cut down, then as the weight of a span it covers whole.
-    const std::uint32_t weight = (255 * std::uint32_t(std::clamp(painter.opacity(), 0.0, 1.0) * 256)) >> 8;
+    const std::uint32_t weight = spanWeight(painter.opacity());
     const WritableRows rows(target);
     for (int y = r.top(); y <= r.bottom(); ++y) {
         auto* d = rows.pixels(y) + r.left();
@@ -2978,7 +2982,8 @@ void QPainterCanvas::inkAlong(const Path& path, const QRectF& area, double reach
         if (e.verb == Path::Verb::move) start = current;
     }
     // The middle: the whole line's bounds, cut on each segment's side that leaves the most of it.
-    QRect middle = t.mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+    const QRect reached = t.mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+    QRect middle = reached;
     for (const QRectF& h : std::span(hulls.data(), count)) {
         const QRect r = t.mapRect(h.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-1, -1, 1, 1);
         if (middle.isEmpty() || !meets(middle, r)) continue;
@@ -2997,7 +3002,7 @@ void QPainterCanvas::inkAlong(const Path& path, const QRectF& area, double reach
     }
     // A new image's pages under all of it are mapped at once, as for a fill: left to the line, each row of its
     // sides would fault alone, twice.
-    mapAhead(b, *image, t.mapRect(area.adjusted(-reach, -reach, reach, reach)).toAlignedRect() & image->rect());
+    mapAhead(b, *image, reached & image->rect());
     for (const QRectF& h : std::span(hulls.data(), count)) ink(h, reach);
     b.untouched = middle;
 }
@@ -4217,7 +4222,7 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
         }
         area &= clip.boundingRect();
     }
-    const std::uint32_t opacity = (255 * std::uint32_t(std::clamp(p.opacity() * std::clamp(style.opacity, 0.0, 1.0), 0.0, 1.0) * 256)) >> 8;
+    const std::uint32_t opacity = spanWeight(p.opacity() * std::clamp(style.opacity, 0.0, 1.0));
     const bool plus = style.blendMode == BlendMode::plusLighter;
     counts().layersPutBack += 2;
     if (area.isEmpty()) {
@@ -4832,8 +4837,8 @@ void QPainterCanvas::blendBack(const LayerStyle& s, const QImage* shadow, QPoint
         if (scaledShadow || !drawAlphaShadow(p, surface.activeImage(), *shadow, shadowAt)) drawShadow(p);
     }
     if (!faded.isEmpty()) {
-        // As the painter weighs a span it covers whole: its opacity in 256ths, cut down, then of 255.
-        const std::uint32_t weight = (255 * std::uint32_t(std::clamp(p.opacity(), 0.0, 1.0) * 256)) >> 8;
+        // As the painter weighs a span it covers whole.
+        const std::uint32_t weight = spanWeight(p.opacity());
         const QPoint shift = from.topLeft() - at;
         const WritableRows rows(*surface.activeImage());
         for (int y = faded.top(); y <= faded.bottom(); ++y)
