@@ -1645,6 +1645,13 @@ void putAway(LayerBuffer& b) {
     b.stale = QRect();
 }
 
+// Drawing reached `r` of the buffer's image: what it holds there is the layer's now, and no longer the clear middle a
+// line was stroked around where they meet.
+void drawnOn(LayerBuffer& b, const QRect& r) {
+    b.dirty |= r;
+    if (!b.untouched.isEmpty() && meets(b.untouched, r)) b.untouched = {};
+}
+
 // Clears what of `b`'s stale pixels `area` reaches, before drawing there; nothing blank stays there. A small stale
 // rectangle it reaches is cleared whole: every stale pixel is cleared by the frame's end, and one cut around each of
 // many small shapes (the bars' pieces) leaves a list that each later shape walks.
@@ -2948,8 +2955,7 @@ bool QPainterCanvas::ink(const QRectF& area, double reach, bool askBlank) {
     touch(b, *image, r);
     mapAhead(b, *image, r);
     if (!b.image) return blank;
-    b.dirty |= r;
-    if (!b.untouched.isEmpty() && meets(b.untouched, r)) b.untouched = {};
+    drawnOn(b, r);
     if (!s.maskPainter) s.inked |= r;
     return blank;
 }
@@ -3017,8 +3023,7 @@ bool QPainterCanvas::claimBlank(const QRect& within) {
     b.stale.subtract(area);
     b.blank.subtract(area);
     if (b.image) {
-        b.dirty |= area;
-        if (!b.untouched.isEmpty() && meets(b.untouched, area)) b.untouched = {};
+        drawnOn(b, area);
         if (!s.maskPainter) s.inked |= area;
     }
     return true;
@@ -3047,8 +3052,7 @@ QRegion coveredWhole(const QPainter& painter, const QRect& area) {
 void claimWritten(LayerBuffer& b, QRect& inked, const QRect& r) {
     b.stale.subtract(r);
     b.blank.subtract(r);
-    b.dirty |= r;
-    if (!b.untouched.isEmpty() && meets(b.untouched, r)) b.untouched = {};
+    drawnOn(b, r);
     inked |= r;
     QPainterCanvas::counts().pixelsCopiedIn += long(r.width()) * r.height();
 }
@@ -4424,7 +4428,8 @@ void QPainterCanvas::endOpenLayer() {
     // Radii are twice the gaussian deviation, in points. A blur narrower than a third of a pixel leaves every pixel as
     // it is: a layer not kept is composed as drawn, not copied out to be blurred (an opaque one still fills behind).
     // A kept one keeps its copy, so its image goes back to the pool.
-    if (s.blurRadius > 0 && (opaqueBlur || layer->name || s.blurRadius * m_scale / 2 >= 0.3)) {
+    const bool seenBlur = s.blurRadius > 0 && (opaqueBlur || s.blurRadius * m_scale / 2 >= 0.3);
+    if (seenBlur || (s.blurRadius > 0 && layer->name)) {
         const double sigma = s.blurRadius * m_scale / 2;
         const int reach = blurReach(sigma);
         area = opaqueBlur ? layer->extent : drawn.adjusted(-reach, -reach, reach, reach) & layer->extent;
@@ -4669,9 +4674,8 @@ void QPainterCanvas::endOpenLayer() {
     }
     const QPoint sourceAt = layer->origin + area.topLeft();
     // The middle a line was stroked around stays clear where neither a blur nor brightness reached it.
-    const bool unblurred = !(s.blurRadius > 0 && (opaqueBlur || s.blurRadius * m_scale / 2 >= 0.3));
     const QRect untouched = layer->buffer.untouched & area;
-    const QRect clearPart = shadow.isNull() && unblurred && s.brightness == 0 ? untouched.translated(from.topLeft() - area.topLeft()) : QRect();
+    const QRect clearPart = shadow.isNull() && !seenBlur && s.brightness == 0 ? untouched.translated(from.topLeft() - area.topLeft()) : QRect();
     if (!layer->keepOnly) blendBack(s, shadow.isNull() ? nullptr : &shadow, shadowAt, *source, sourceAt, from, nullptr, shadowDrawn, clearPart);
     m_endedCoarser = !shadowDrawn.isEmpty();
     if (layer->name) {
