@@ -7,6 +7,7 @@
 #   bench_cpu, bench_neighbour_cpu, bench_read_threads  readings of the app (and polybar beside it)
 #   bench_spawn COMMAND…         a further process, ended on exit; its id in bench_last_pid
 #   bench_window SECONDS FILE    CPU and thread readings over one window
+#   bench_cover FILE             a cover for the scripted player
 # Expects $root set to the checkout; sets $work, $app, $neighbour, $neighbour_pid, $DISPLAY.
 # BENCH_WRAPPER="COMMAND…" starts the app under that command (scripts/record-code-order: callgrind), and then
 # bench_mark dumps callgrind's counts so far, to part the run's stages.
@@ -141,4 +142,16 @@ bench_window() {
     sleep "$(awk -v e="$end" -v now="$(date +%s.%N)" 'BEGIN { d = e - now; printf "%.3f", (d > 0 ? d : 0) }')"
     cpu1=$(bench_cpu) t1=$(date +%s.%N) n1=$(bench_neighbour_cpu)
     bench_read_threads >>"$file"
+}
+
+# A cover of 600 by 600 pixels at FILE, as a player's artwork cache holds one, for the scripted player.
+bench_cover() {
+    python3 - "$1" <<'PY'
+import struct, sys, zlib
+w = h = 600
+rows = b"".join(b"\0" + bytes(v for x in range(w) for v in (x * 255 // w, y * 255 // h, 128)) for y in range(h))
+chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
 }
