@@ -7,6 +7,7 @@
 #   bench_cpu, bench_neighbour_cpu, bench_read_threads  readings of the app (and polybar beside it)
 #   bench_spawn COMMAND…         a further process, ended on exit; its id in bench_last_pid
 #   bench_window SECONDS FILE    CPU and thread readings over one window
+#   bench_reading SECONDS LABEL  one window of the process app_pid names, summed up in $reading
 #   bench_cover FILE             a cover for the scripted player
 # Expects $root set to the checkout; sets $work, $app, $neighbour, $neighbour_pid, $DISPLAY.
 # BENCH_WRAPPER="COMMAND…" starts the app under that command (scripts/record-code-order: callgrind), and then
@@ -142,6 +143,16 @@ bench_window() {
     sleep "$(awk -v e="$end" -v now="$(date +%s.%N)" 'BEGIN { d = e - now; printf "%.3f", (d > 0 ? d : 0) }')"
     cpu1=$(bench_cpu) t1=$(date +%s.%N) n1=$(bench_neighbour_cpu)
     bench_read_threads >>"$file"
+}
+
+# One window of SECONDS of the process app_pid names (the app, or a peer put in its place), summed up in
+# `reading`: "<LABEL>|<its CPU, % of a core>|<its wake-ups a second>|<polybar's CPU, % of a core>".
+bench_reading() {
+    bench_window "$1" "$work/threads"
+    local wakeups
+    wakeups=$("$root/scripts/bench-rest-wakeups" "$app_pid" "$t0" "$t1" <"$work/threads" | awk 'NR == 1 { print $2 }')
+    reading=$(awk -v s="$2" -v c0="$cpu0" -v c1="$cpu1" -v n0="$n0" -v n1="$n1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" -v w="$wakeups" \
+        'BEGIN { d = t1 - t0; printf "%s|%.3f|%s|%.3f", s, 100 * (c1 - c0) / hz / d, w, 100 * (n1 - n0) / hz / d }')
 }
 
 # A cover of 600 by 600 pixels at FILE, as a player's artwork cache holds one, for the scripted player.
