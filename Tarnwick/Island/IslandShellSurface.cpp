@@ -135,8 +135,11 @@ ui::View IslandGlassEdge::body(const ui::Environment& env) const {
         const auto colors = shellEdgeColors(env.get<ui::ColorSchemeKey>());
         return ui::Gradient::colors({ colors[0], colors[1] });
     }();
-    return outline.stroke(ui::LinearGradient { gradient, startPoint, endPoint }, strokeWidth(lineWidth, scale.factor, scale.displayScale))
-        .blur(blurRadius * scale.factor, false)
+    ui::View line = outline.stroke(ui::LinearGradient { gradient, startPoint, endPoint }, strokeWidth(lineWidth, scale.factor, scale.displayScale));
+    // A softening under a third of a device pixel leaves every pixel as it is: no layer of the panel's size for it.
+    const double radius = blurRadius * scale.factor;
+    if (radius * env.get<ui::DisplayScaleKey>() / 2 >= 0.3) line = std::move(line).blur(radius, false);
+    return std::move(line)
         .opacity(1 - 0.25 * solidAmount)
         .accessibilityHidden()
         .allowsHitTesting(false);

@@ -184,6 +184,21 @@ TEST(IslandGlassEdge, TheRimKeepsItsWidthAtFactorOneAndWholePixelsOtherwise) {
     EXPECT_EQ(IslandShellRim {}.edge().blurRadius, 0.2);
 }
 
+// The rim's softening is under a third of a device pixel up to two pixels a point, where it would leave every pixel
+// as it is: there the stroke draws with no layer of its own (one of the panel's size, drawn again as the island
+// opens). At three pixels a point it is blurred.
+TEST(IslandGlassEdge, TheRimIsSoftenedInALayerOnlyWhereTheSofteningShows) {
+    IslandShellRim rim { 12, 14, 30, 0, std::nullopt };
+    for (const double pixels : { 1.0, 2.0, 3.0 }) {
+        const auto canvas = testing::LaidOutView(View(rim).frame(size(240, 38)), {}, Environment {}.with<DisplayScaleKey>(pixels)).record();
+        std::vector<double> blurs;
+        for (const auto* layer : canvas.commands(platform::sim::RecordingCanvas::Kind::beginLayer))
+            if (layer->layer.blurRadius > 0) blurs.push_back(layer->layer.blurRadius);
+        EXPECT_EQ(blurs, pixels > 2 ? std::vector<double> { 0.2 } : std::vector<double> {}) << pixels << " pixels a point";
+        EXPECT_EQ(canvas.commands(platform::sim::RecordingCanvas::Kind::stroke).size(), 1u);
+    }
+}
+
 // The surface of a compact island on its own, in the given scheme with glass on or off.
 std::vector<RecordedGlass> glassOf(const IslandShellSurface& surface, bool glass, ColorScheme scheme = ColorScheme::dark) {
     testing::LaidOutView view(View(surface).frame(size(240, 38)), {},

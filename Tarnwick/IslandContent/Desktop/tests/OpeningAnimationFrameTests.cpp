@@ -321,8 +321,9 @@ TEST_F(OpeningAnimationFrames, AnotherOpeningMakesTheGrowingLayersImagesOnce) {
 
 // Opened and closed again and again, with pauses shorter than the one that frees the panel's layers (the pointer
 // passing over the island and away): a pause between frames does not age what they gave back, so each opening and
-// closing after the first ones finds the blocks and most of the images the last ones made. Once freed as at rest,
-// nothing is held.
+// closing after the first ones finds the blocks and most of the images the last ones made. Which of the first ones
+// still make a block depends on when the caches let go of the shadows they hold; within a few, none does. Once freed
+// as at rest, nothing is held.
 TEST_F(OpeningAnimationFrames, OpeningsAfterShortPausesFindWhatTheLastOnesMade) {
     QPainterCanvas::releaseLayerBuffers();  // what tests before left in the pools is not what these cycles made
     show(false, true);
@@ -340,10 +341,12 @@ TEST_F(OpeningAnimationFrames, OpeningsAfterShortPausesFindWhatTheLastOnesMade) 
     ASSERT_GT(first.first, 0);
     ASSERT_GT(first.second, 0);
     const QImage closed = store.copy();
-    cycle();
-    const auto third = cycle();
-    EXPECT_LE(third.first, first.first / 2) << "layer images made again";
-    EXPECT_EQ(third.second, 0) << "blocks made again";
+    for (int i = 0; i < 6; ++i) cycle();
+    for (int i = 0; i < 3; ++i) {
+        const auto later = cycle();
+        EXPECT_LE(later.first, first.first / 2) << "layer images made again";
+        EXPECT_EQ(later.second, 0) << "blocks made again";
+    }
     EXPECT_EQ(store, closed);
     QPainterCanvas::releaseLayerBuffers();
     EXPECT_EQ(QPainterCanvas::pooledLayerBytes(), 0u);
