@@ -202,13 +202,17 @@ Services makeServices(QtRunLoop& loop) {
     return s;
 }
 
-DesktopApplication::DesktopApplication(int& argc, char** argv) {
+void DesktopApplication::fixAllocatorThresholds() {
     // glibc raises its mmap threshold to the size of each large block freed, up to 32 MB: after the first layer
     // image goes, later images and blurs come from the heap, and what they free stays resident while anything
     // above it lives. Fixed thresholds keep each large pixel buffer in a mapping of its own, returned when freed;
     // smaller ones, an animation's transient blurs, stay in the heap and are reused without faulting pages in.
     mallopt(M_MMAP_THRESHOLD, largeBlockBytes);
     mallopt(M_TRIM_THRESHOLD, largeBlockBytes);
+}
+
+DesktopApplication::DesktopApplication(int& argc, char** argv) {
+    fixAllocatorThresholds();
     // Qt starts threads of its own: block the stop signals first, so that only the loop's signalfd sees them.
     sigset_t stops;
     sigemptyset(&stops);

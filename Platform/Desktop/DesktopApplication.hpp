@@ -32,6 +32,8 @@ public:
     // past this much at the heap's top goes back. Measured with the first run's welcome and the openings: at
     // 128 KiB each transient blur of an animation was a fresh mapping and openings lost frames.
     static constexpr int largeBlockBytes = 1 << 20;
+    // Sets the allocator's thresholds to that size, as the app draws with them (benchmarks that draw without the app).
+    static void fixAllocatorThresholds();
     DesktopApplication(const DesktopApplication&) = delete;
     DesktopApplication& operator=(const DesktopApplication&) = delete;
 

@@ -1687,6 +1687,7 @@ void mapAhead(LayerBuffer& b, QImage& image, const QRect& area) {
         uchar* bits = image.bits();
         const auto first = reinterpret_cast<std::uintptr_t>(bits + r.top() * line + qsizetype(r.left()) * 4) & ~std::uintptr_t(page - 1);
         const auto end = reinterpret_cast<std::uintptr_t>(bits + r.bottom() * line + qsizetype(r.right() + 1) * 4);
+        const StageTime time(QPainterCanvas::counts().mapMs);
         if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0)
             QPainterCanvas::counts().pagesMappedAhead += long((end - first + page - 1) / page);
     });

@@ -199,6 +199,8 @@ public:
         // Milliseconds spent in each stage of the layers' work: making new layer images (allocating and clearing
         // them), blurring layers, making shadows, masking, and blending back.
         double freshMs { 0 };
+        // And mapping the pages of new layer images before drawing reaches them: what a first frame pays the system.
+        double mapMs { 0 };
         double blurMs { 0 };
         double shadowMs { 0 };
         double maskMs { 0 };

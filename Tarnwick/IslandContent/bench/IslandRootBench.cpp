@@ -27,6 +27,7 @@
 
 #include "Foundation/UserDefaults.hpp"
 #include "Foundation/VirtualRunLoop.hpp"
+#include "Platform/Desktop/DesktopApplication.hpp"
 #include "Platform/Desktop/FrameLog.hpp"
 #include "Platform/Desktop/QPainterCanvas.hpp"
 #include "Platform/Desktop/QtTextShaper.hpp"
@@ -167,10 +168,10 @@ void frame(const char* name, double scale, bool dockGlass, const std::function<v
         island.store.save(file);
     }
     const auto f = figures(steady);
-    std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms (text %.1f, images %.1f, new layer images %.1f, blurs %.1f, "
-                "shadows %.1f, masks %.1f, blending back %.1f; %ld page faults)\n",
-                name, f.best, f.median, first, c.textMs - before.textMs, c.imageMs - before.imageMs, c.freshMs - before.freshMs, c.blurMs - before.blurMs,
-                c.shadowMs - before.shadowMs, c.maskMs - before.maskMs, c.composeMs - before.composeMs, faults);
+    std::printf("%-44s best %6.2f ms, median %6.2f ms a frame; first frame %6.2f ms (text %.1f, images %.1f, new layer images %.1f, their pages "
+                "mapped %.1f, blurs %.1f, shadows %.1f, masks %.1f, blending back %.1f; %ld page faults)\n",
+                name, f.best, f.median, first, c.textMs - before.textMs, c.imageMs - before.imageMs, c.freshMs - before.freshMs, c.mapMs - before.mapMs,
+                c.blurMs - before.blurMs, c.shadowMs - before.shadowMs, c.maskMs - before.maskMs, c.composeMs - before.composeMs, faults);
 }
 
 // The pointer at `p` (panel points), moved or scrolled.
@@ -578,6 +579,8 @@ void rest() {
 
 int main(int argc, char** argv) {
     if (argc > 1) only = argv[1];
+    // The app's allocator: a new panel-sized image is a mapping of its own, its pages mapped only where drawn.
+    platform::desktop::DesktopApplication::fixAllocatorThresholds();
     // Settings of its own, from their defaults: rows store tiles and pages, which would change the next run's rows
     // and the user's own island.
     char home[] = "/tmp/tarnwick-island-bench-XXXXXX";
