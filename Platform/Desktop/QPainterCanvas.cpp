@@ -1676,14 +1676,16 @@ void fillOpaque(LayerBuffer& mask) {
 // Maps the pages under `area` of a fresh image before the painter draws there. Qt's blending reads a pixel before it
 // writes it, so each page it reaches first faults twice (once for the shared zero page, once to copy it); mapped
 // here, many at a time, it faults once and keeps what it holds. Left to fault: small areas, and rows a page or more
-// apart beyond the area, whose pages drawing would not reach.
+// apart beyond the area, whose pages drawing would not reach. Whole rows are taken: the pages of the area's rows are
+// the same, and a slightly wider area drawn later (a shape's edge) then finds nothing to map, rather than walking
+// every page of its rows again for a few columns.
 void mapAhead(LayerBuffer& b, QImage& image, const QRect& area) {
     constexpr qsizetype page = 4096, fewest = 16 * page;
     const qsizetype line = image.bytesPerLine();
     if (b.unmapped.isEmpty() || qsizetype(area.height()) * line < fewest || line - qsizetype(area.width()) * 4 >= page
         || !b.unmapped.intersects(area))
         return;
-    b.unmapped.take(area, [&](const QRect& r) {
+    b.unmapped.take(QRect(0, area.top(), image.width(), area.height()), [&](const QRect& r) {
         uchar* bits = image.bits();
         const auto first = reinterpret_cast<std::uintptr_t>(bits + r.top() * line + qsizetype(r.left()) * 4) & ~std::uintptr_t(page - 1);
         const auto end = reinterpret_cast<std::uintptr_t>(bits + r.bottom() * line + qsizetype(r.right() + 1) * 4);

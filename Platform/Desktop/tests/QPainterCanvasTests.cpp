@@ -189,7 +189,8 @@ TEST_F(QPainterCanvasTest, APlainColourWhereNothingWasDrawnYetIsWrittenOnTheDraw
 // pixel before it writes it, and a page reached first that way faults twice. Only the pages under the drawing are
 // mapped, once: none for a drawing of a few rows, none for a narrow one whose rows lie a page apart, none in an
 // image the pool hands back. A line around a large middle maps the pages under all of it, as a fill would: left to
-// the line, each row of its sides would fault alone. (1200 × 800 device pixels: rows 4,864 bytes long.)
+// the line, each row of its sides would fault alone. A line around a fill, reaching a little wider, finds its rows
+// mapped. (1200 × 800 device pixels: rows 4,864 bytes long.)
 TEST_F(QPainterCanvasTest, ALargeDrawingInANewLayerMapsThePagesUnderItAtOnce) {
     constexpr long page = 4096, line = 1216 * 4;
     // A kernel before 5.14 maps nothing ahead: drawing faults as it always did.
@@ -203,9 +204,11 @@ TEST_F(QPainterCanvasTest, ALargeDrawingInANewLayerMapsThePagesUnderItAtOnce) {
         Rect shape;
         bool mapped;
         bool outlined { false };
+        bool filled { false };  // as well as outlined, first
     };
     for (const Case& k : { Case { "wide and tall", { 50, 50, 500, 300 }, true }, Case { "a few rows", { 50, 50, 500, 4 }, false },
-                           Case { "narrow", { 50, 50, 20, 300 }, false }, Case { "a line around it", { 50, 50, 500, 300 }, true, true } }) {
+                           Case { "narrow", { 50, 50, 20, 300 }, false }, Case { "a line around it", { 50, 50, 500, 300 }, true, true },
+                           Case { "a line around a fill", { 50, 50, 500, 300 }, true, true, true } }) {
         SCOPED_TRACE(k.name);
         QPainterCanvas::releaseLayerBuffers();
         Path shape;
@@ -216,8 +219,8 @@ TEST_F(QPainterCanvasTest, ALargeDrawingInANewLayerMapsThePagesUnderItAtOnce) {
             const long before = QPainterCanvas::counts().pagesMappedAhead;
             QPainterCanvas canvas({ 600, 400 }, 2);
             canvas.beginLayer({}, { 0, 0, 600, 400 });
+            if (!k.outlined || k.filled) canvas.fill(shape, Color { 0.2, 0.4, 0.9, 0.6 });
             if (k.outlined) canvas.stroke(shape, Color { 0.2, 0.4, 0.9, 0.6 }, StrokeStyle {});
-            else canvas.fill(shape, Color { 0.2, 0.4, 0.9, 0.6 });
             canvas.endLayer();
             frames.push_back(canvas.bitmap());
             pages.push_back(QPainterCanvas::counts().pagesMappedAhead - before);
@@ -232,7 +235,7 @@ TEST_F(QPainterCanvasTest, ALargeDrawingInANewLayerMapsThePagesUnderItAtOnce) {
             EXPECT_EQ(pages[0], 0);
         }
         EXPECT_EQ(pages[1], 0) << "an image the pool handed back is mapped already";
-        if (!k.outlined) expectColor(frames[0], int(k.shape.midX() * 2), int(k.shape.minY() * 2) + 4, Color { 0.2, 0.4, 0.9, 0.6 });
+        if (!k.outlined || k.filled) expectColor(frames[0], int(k.shape.midX() * 2), int(k.shape.minY() * 2) + 4, Color { 0.2, 0.4, 0.9, 0.6 });
         EXPECT_EQ(differingPixels(frames[0], frames[1]), 0);
     }
     QPainterCanvas::releaseLayerBuffers();
