@@ -10,6 +10,7 @@
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Island/IslandSurfaceBlend.hpp"
 #include "Tarnwick/Island/SteadyGlass.hpp"
+#include "UI/KeptScaleEffect.hpp"
 
 namespace tarnwick {
 
@@ -135,11 +136,9 @@ ui::View IslandGlassEdge::body(const ui::Environment& env) const {
         const auto colors = shellEdgeColors(env.get<ui::ColorSchemeKey>());
         return ui::Gradient::colors({ colors[0], colors[1] });
     }();
-    ui::View line = outline.stroke(ui::LinearGradient { gradient, startPoint, endPoint }, strokeWidth(lineWidth, scale.factor, scale.displayScale));
-    // A softening under a third of a device pixel leaves every pixel as it is: no layer of the panel's size for it.
-    const double radius = blurRadius * scale.factor;
-    if (radius * env.get<ui::DisplayScaleKey>() / 2 >= 0.3) line = std::move(line).blur(radius, false);
-    return std::move(line)
+    const ui::View line = outline.stroke(ui::LinearGradient { gradient, startPoint, endPoint }, strokeWidth(lineWidth, scale.factor, scale.displayScale));
+    // Where the softening shows no pixel (up to two pixels a point), no layer of the panel's size for it.
+    return ui::fadingBlur(line, blurRadius * scale.factor)
         .opacity(1 - 0.25 * solidAmount)
         .accessibilityHidden()
         .allowsHitTesting(false);
