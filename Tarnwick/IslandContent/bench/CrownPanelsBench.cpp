@@ -1,17 +1,18 @@
 // The header editor's and two readout panels' frames on the simulated machine, drawn as a panel draws them: a
 // 1512 × 982 notched display, the QPainter canvas at 2× into one reused backing image, the virtual clock.
-// Each figure is the median (and best) of 61 rounds in microseconds:
+// Each row gives the median, worst and best of 61 frames in microseconds, and their total:
 // - the open island with the editor lanes (six chips), the pane and the drag's ghost: one frame after a
 //   pointer move (what the move redraws), and one full frame;
 // - the open clock panel: one second's rebuild and draw;
 // - the statistics overview: one sample's rebuild and draw.
-// Built on request, not part of CI.
+// Built on request (scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -52,7 +53,9 @@ double microseconds(const std::function<void()>& work) {
 
 void report(const char* name, std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    std::printf("%-52s median %8.1f µs, best %8.1f µs\n", name, v[v.size() / 2], v.front());
+    const double total = std::accumulate(v.begin(), v.end(), 0.0);
+    std::printf("%-52s %zu frames: median %8.1f µs, worst %8.1f µs, best %8.1f µs, total %6.2f ms\n", name, v.size(), v[v.size() / 2],
+                v.back(), v.front(), total / 1000);
 }
 
 double median(std::vector<double> v) {

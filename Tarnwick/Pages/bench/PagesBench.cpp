@@ -1,12 +1,14 @@
 // The pages views' frame cost on the simulated machine, drawn as a panel draws it: the QPainter canvas at 2×
 // into one reused backing image. One animation frame of the rearranging action dock with six rows, one of
 // the editing actions pane with six tiles, and one frame of the pane after a clock tick with a running timer
-// tile; median and best of 61 rounds, in microseconds. Built on request (scripts/bench-pages), not part of CI.
+// tile: the median, worst and best of 61 frames in microseconds, and their total. Built on request
+// (scripts/bench-pages, scripts/bench-island), not part of CI.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <QImage>
@@ -81,7 +83,9 @@ struct Scene {
 
 void report(const char* name, std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    std::printf("%-58s median %8.1f µs, best %8.1f µs\n", name, v[v.size() / 2], v.front());
+    const double total = std::accumulate(v.begin(), v.end(), 0.0);
+    std::printf("%-58s %zu frames: median %8.1f µs, worst %8.1f µs, best %8.1f µs, total %6.2f ms\n", name, v.size(), v[v.size() / 2],
+                v.back(), v.front(), total / 1000);
 }
 
 // Frames of a running animation: the clock steps one display frame, then what changed is drawn.
