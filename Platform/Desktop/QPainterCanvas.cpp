@@ -4232,6 +4232,7 @@ bool QPainterCanvas::composeFade(const LayerStyle& style, const Rect& bounds, st
     const std::uint32_t opacity = spanWeight(p.opacity() * std::clamp(style.opacity, 0.0, 1.0));
     const bool plus = style.blendMode == BlendMode::plusLighter;
     counts().layersPutBack += 2;
+    ++counts().fadesComposed;
     if (area.isEmpty()) {
         p.restore();
         return true;

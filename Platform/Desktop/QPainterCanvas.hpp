@@ -147,6 +147,8 @@ public:
         // Pixels of layers' content scaled by their masks' alpha (those under full alpha pass by).
         long pixelsMasked { 0 };
         long layersPutBack { 0 };
+        // Fades composed from the two ends a layer kept (a frame of a cross-fade), not drawn.
+        long fadesComposed { 0 };
         long pixelsComposited { 0 };
         // Of those, pixels copied in over blank ones (drawn in source mode), neither cleared nor blended first.
         long pixelsCopiedIn { 0 };

@@ -33,7 +33,10 @@ ui::View ContentView::background(ui::ColorScheme inherited) const {
     const ui::View adaptive(AdaptiveIslandOpacitySurface { p.adaptiveOpacity, g ? settings.backgroundOpacity : 1.0, settings.adaptiveOpacityEnabled && open, drawn });
     // Its shadow only where it casts one: the surface keeps a layer of its own, and a shadow layer that casts
     // nothing would be one more drawn again on every frame of an opacity change.
-    return s.onIsland || s.opacity <= 0 ? adaptive : adaptive.shadow(ui::Color::black.opacity(s.opacity), s.radius, 0, s.y);
+    if (!(s.onIsland || s.opacity <= 0)) return adaptive.shadow(ui::Color::black.opacity(s.opacity), s.radius, 0, s.y);
+    // An opacity change is composed from the surface's two kept ends by a layer around it: without a shadow, a
+    // group of its own.
+    return settings.adaptiveOpacityEnabled && open ? adaptive.compositingGroup() : adaptive;
 }
 
 void ContentView::pulseGlow() const {

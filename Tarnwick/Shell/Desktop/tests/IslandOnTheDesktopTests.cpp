@@ -622,8 +622,12 @@ TEST_F(AdaptiveOpacityOnTheDesktopTest, APinnedIslandSamplesABusyWindowBelowItAn
     AdaptiveIslandOpacity& sampler = island.adaptiveOpacity;
     ASSERT_TRUE(sampler.target());
     EXPECT_DOUBLE_EQ(sampler.target()->baseline, 0.4);
+    const long fades = platform::desktop::QPainterCanvas::counts().fadesComposed;
     ASSERT_TRUE(waitFor([&] { return sampler.availability.get() == AdaptiveIslandOpacity::Availability::sampling && sampler.progress.get() > 0.8; }, 20))
         << int(sampler.availability.get()) << " " << sampler.progress.get();
+    // Under glass no shadow layer stands around the surface: the rise's frames still compose its fade from the two
+    // ends kept, rather than blending both surfaces back each frame.
+    EXPECT_TRUE(waitFor([&] { return platform::desktop::QPainterCanvas::counts().fadesComposed > fades; }, 5));
 
     // A plain window over it in the island's own tone (light here, as the desktop's appearance is): calm,
     // so the opacity falls back to the user's own after its hold.
