@@ -30,13 +30,14 @@ ui::View ContentView::background(ui::ColorScheme inherited) const {
         at.backgroundProgress = progress;
         return ui::View(at);
     };
-    const ui::View adaptive(AdaptiveIslandOpacitySurface { p.adaptiveOpacity, g ? settings.backgroundOpacity : 1.0, settings.adaptiveOpacityEnabled && open, drawn });
+    const bool adapts = settings.adaptiveOpacityEnabled && open;
+    const ui::View adaptive(AdaptiveIslandOpacitySurface { p.adaptiveOpacity, g ? settings.backgroundOpacity : 1.0, adapts, drawn });
     // Its shadow only where it casts one: the surface keeps a layer of its own, and a shadow layer that casts
     // nothing would be one more drawn again on every frame of an opacity change.
     if (!(s.onIsland || s.opacity <= 0)) return adaptive.shadow(ui::Color::black.opacity(s.opacity), s.radius, 0, s.y);
     // An opacity change is composed from the surface's two kept ends by a layer around it: without a shadow, a
     // group of its own.
-    return settings.adaptiveOpacityEnabled && open ? adaptive.compositingGroup() : adaptive;
+    return adapts ? adaptive.compositingGroup() : adaptive;
 }
 
 void ContentView::pulseGlow() const {
