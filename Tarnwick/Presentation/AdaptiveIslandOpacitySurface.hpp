@@ -28,4 +28,9 @@ struct AdaptiveIslandOpacitySurface {
     }
 };
 
+// A dock's surface that follows `opacity`. Its shadows are its content's own, so where it adapts it is a group of
+// its own: that layer composes an opacity change from the two ends the surface keeps, rather than drawing both
+// surfaces again on each frame.
+ui::View adaptiveDockSurface(AdaptiveIslandOpacity& opacity, double baseline, bool isEnabled, std::function<ui::View(double)> content);
+
 }

@@ -229,6 +229,26 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
                 double(after.layersPutBack - before.layersPutBack) / frames, double(after.pixelsComposited - before.pixelsComposited) / frames);
 }
 
+// A dock beside the open island follows the same sampler: each frame of its opacity change is composed from the
+// two ends it keeps too, not drawn again.
+TEST_F(IslandFrameCounts, ADockBesideTheIslandComposesItsOpacityChangeToo) {
+    open();
+    presentation->activePrimaryDock = PrimaryDock::pages;
+    settleAndDrawWhole();
+    ASSERT_TRUE(presentation->isPageDockVisible());
+    presentation->adaptiveOpacity.progress = 0.85;
+    loop.runUntilIdle();
+    const long fades = QPainterCanvas::counts().fadesComposed;
+    int frames = 0;
+    for (int i = 0; i < 60; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+    }
+    ASSERT_GE(frames, 30) << "it animates";
+    // The first two frames draw the ends; each after composes the island's fade and the dock's.
+    EXPECT_GE(QPainterCanvas::counts().fadesComposed - fades, 2 * (frames - 2));
+}
+
 // The island's root view reads the model and the presentation, so an announcement of either that changes
 // nothing builds the tree and records it once, and draws nothing: no layer is drawn.
 TEST_F(IslandFrameCounts, AnAnnouncementThatChangesNothingDrawsNothing) {
