@@ -110,7 +110,13 @@ public:
     ~CrossFadeElement() override { fadingGroups().erase(this); }
 
     void draw(DrawContext& dc) const override {
-        if (!dc.recording || !fadeOf(this)) return drawChildren(dc);
+        if (!dc.recording) return drawChildren(dc);
+        if (!fadeOf(this)) {
+            // A fade may begin among its images with nothing of its own changed: drawn again when they change, not
+            // its calls done again around them, it finds it.
+            dc.recording->spoilCalls();
+            return drawChildren(dc);
+        }
         // Recorded again each frame: the fade's weight is read as it draws.
         dc.recording->spoilTapes();
         dc.recording->beginFade(this);

@@ -680,6 +680,10 @@ void DamageCanvas::apply(const RecordedSubtree& tape, std::size_t limit) {
 void DamageCanvas::spoilTapes() {
     for (RecordedSubtree* t : m_tapes) t->valid = false;
     // The calls of the element drawing now read a function's state; those around it hold.
+    spoilCalls();
+}
+
+void DamageCanvas::spoilCalls() {
     if (!m_calls.empty() && m_calls.back()) m_calls.back()->valid = false;
 }
 

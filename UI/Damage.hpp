@@ -337,6 +337,8 @@ public:
     bool behindHolds(const RecordedSubtree& tape) const;
     // What is being noted cannot be done again: it read what lies outside it (a backdrop) or a function's state.
     void spoilTapes();
+    // The calls the element drawing now makes cannot be done again around a child that changed: it is drawn again.
+    void spoilCalls();
     // Notes the calls the element drawn next makes itself in `calls` (none: notes none; `unnoted`: notes none but
     // keeps whether they would hold), until endCalls; an element drawn inside notes its own.
     void beginCalls(RecordedCalls* calls, std::uint64_t entry, std::uint64_t epoch);
