@@ -579,25 +579,45 @@ protected:
     static constexpr const char* busyGeometry = "900x460+306+0";
 
     // Glass with adaptive opacity over the user's opacity of 0.4, a compositing manager, the busy window,
-    // and the island opened by the pin command. Returns the manager.
-    std::unique_ptr<Process> startSampling(IslandPresentation& island) {
+    // and the island opened by the pin command. With `openFirst`, adaptive opacity is turned on only once the
+    // open island has come to rest, so that what follows is the sampling's alone. Returns the manager.
+    std::unique_ptr<Process> startSampling(IslandPresentation& island, bool openFirst = false) {
         auto& model = island.model();
         saved = model.surfacePreferences.get();
-        IslandSurfacePreferences preferences = saved;
-        for (const bool dark : { false, true }) {
-            IslandSurfaceSettings settings = preferences.settingsForMode(dark);
-            settings.glassEffectEnabled = true;
-            settings.adaptiveOpacityEnabled = true;
-            settings.backgroundOpacity = 0.4;
-            preferences.updateSettings(settings, dark);
-        }
-        model.surfacePreferences = preferences;
+        const auto glass = [&](bool adaptive) {
+            IslandSurfacePreferences preferences = saved;
+            for (const bool dark : { false, true }) {
+                IslandSurfaceSettings settings = preferences.settingsForMode(dark);
+                settings.glassEffectEnabled = true;
+                settings.adaptiveOpacityEnabled = adaptive;
+                settings.backgroundOpacity = 0.4;
+                preferences.updateSettings(settings, dark);
+            }
+            return preferences;
+        };
+        model.surfacePreferences = glass(!openFirst);
         auto manager = start("/usr/bin/xcompmgr", {});
         if (!waitFor([] { return compositing(); }, 10)) return nullptr;
         busy = start("/usr/bin/xlogo", { "-geometry", busyGeometry });
         IslandController::shared().togglePin();
         IslandController::shared().refreshPanels(false);
         if (!island.isExpanded()) return nullptr;
+        if (openFirst) {
+            // At rest: nothing sent to X for half a second.
+            const auto sent = [&] {
+                std::uint64_t n = 0;
+                for (const auto& i : islands) n += i.panel->pixelsSent();
+                return n;
+            };
+            std::uint64_t last = sent();
+            const bool rests = waitFor([&] {
+                waitFor([] { return false; }, 0.5);
+                const std::uint64_t now = sent();
+                return std::exchange(last, now) == now;
+            }, 20);
+            if (!rests) return nullptr;
+            model.surfacePreferences = glass(true);
+        }
         return manager;
     }
     // Closed again, the island samples nothing.
@@ -642,10 +662,11 @@ TEST_F(AdaptiveOpacityOnTheDesktopTest, APinnedIslandSamplesABusyWindowBelowItAn
 }
 
 // Outside CI: the CPU of this process (the app on the desktop bundle) and of xcompmgr over 30 s while the
-// pinned island samples a busy window, both from /proc/<pid>/stat; run it in the release build.
+// pinned island samples a busy window, both from /proc/<pid>/stat; run it in the release build. Adaptive
+// opacity is turned on once the island has opened: the opening's frames are not the sampling's.
 TEST_F(AdaptiveOpacityOnTheDesktopTest, DISABLED_CPUOverThirtySecondsWhileSampling) {
     IslandPresentation& island = mainIsland();
-    auto manager = startSampling(island);
+    auto manager = startSampling(island, true);
     ASSERT_TRUE(manager);
     ASSERT_TRUE(waitFor([&] { return island.adaptiveOpacity.availability.get() == AdaptiveIslandOpacity::Availability::sampling; }, 20));
     const auto ticks = [](pid_t pid) {
