@@ -143,7 +143,7 @@ ui::View ContentView::dockLayers(bool reduceMotion) const {
     DockSurfaceAdaptiveOpacityKey::Value surfaces;
     if (adaptive)
         surfaces = [adaptive](double baseline, bool isEnabled, std::function<ui::View(double)> content) {
-            return adaptiveDockSurface(*adaptive, baseline, isEnabled, std::move(content));
+            return adaptiveSurfaceGroup(*adaptive, baseline, isEnabled, std::move(content));
         };
     return ui::ZStack(ui::Alignment::topLeading, {
                                                      first.environment<AdaptiveIslandOpacityKey>(adaptive).environment<DockSurfaceAdaptiveOpacityKey>(surfaces),

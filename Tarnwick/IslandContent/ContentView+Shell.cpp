@@ -31,13 +31,12 @@ ui::View ContentView::background(ui::ColorScheme inherited) const {
         return ui::View(at);
     };
     const bool adapts = settings.adaptiveOpacityEnabled && open;
-    const ui::View adaptive(AdaptiveIslandOpacitySurface { p.adaptiveOpacity, g ? settings.backgroundOpacity : 1.0, adapts, drawn });
-    // Its shadow only where it casts one: the surface keeps a layer of its own, and a shadow layer that casts
-    // nothing would be one more drawn again on every frame of an opacity change.
-    if (!(s.onIsland || s.opacity <= 0)) return adaptive.shadow(ui::Color::black.opacity(s.opacity), s.radius, 0, s.y);
-    // An opacity change is composed from the surface's two kept ends by a layer around it: without a shadow, a
-    // group of its own.
-    return adapts ? adaptive.compositingGroup() : adaptive;
+    const double baseline = g ? settings.backgroundOpacity : 1.0;
+    // Its shadow only where it casts one: that layer composes an opacity change from the surface's two kept ends,
+    // and a shadow layer that casts nothing would be one more drawn again on every frame of the change.
+    if (!(s.onIsland || s.opacity <= 0))
+        return ui::View(AdaptiveIslandOpacitySurface { p.adaptiveOpacity, baseline, adapts, drawn }).shadow(ui::Color::black.opacity(s.opacity), s.radius, 0, s.y);
+    return adaptiveSurfaceGroup(p.adaptiveOpacity, baseline, adapts, drawn);
 }
 
 void ContentView::pulseGlow() const {

@@ -29,7 +29,7 @@ ui::View AdaptiveIslandOpacitySurface::body(const ui::Environment& env) const {
     return ui::withBackdropStandIn(std::move(faded), std::move(standIn)).task([publisher = opacity.progress.publisher(), followed = followed] { return followPublished(publisher, followed); });
 }
 
-ui::View adaptiveDockSurface(AdaptiveIslandOpacity& opacity, double baseline, bool isEnabled, std::function<ui::View(double)> content) {
+ui::View adaptiveSurfaceGroup(AdaptiveIslandOpacity& opacity, double baseline, bool isEnabled, std::function<ui::View(double)> content) {
     ui::View surface(AdaptiveIslandOpacitySurface { opacity, baseline, isEnabled, std::move(content) });
     return isEnabled ? std::move(surface).compositingGroup() : surface;
 }

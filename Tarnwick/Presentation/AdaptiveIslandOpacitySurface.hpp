@@ -28,9 +28,9 @@ struct AdaptiveIslandOpacitySurface {
     }
 };
 
-// A dock's surface that follows `opacity`. Its shadows are its content's own, so where it adapts it is a group of
-// its own: that layer composes an opacity change from the two ends the surface keeps, rather than drawing both
-// surfaces again on each frame.
-ui::View adaptiveDockSurface(AdaptiveIslandOpacity& opacity, double baseline, bool isEnabled, std::function<ui::View(double)> content);
+// A surface that follows `opacity` with no shadow layer around it (a dock's shadows are its content's own): where it
+// adapts it is a group of its own, and that layer composes an opacity change from the two ends the surface keeps,
+// rather than drawing both surfaces again on each frame.
+ui::View adaptiveSurfaceGroup(AdaptiveIslandOpacity& opacity, double baseline, bool isEnabled, std::function<ui::View(double)> content);
 
 }

@@ -42,8 +42,8 @@ public:
     DockSurfaceAdaptiveOpacityKey::Value surfaces() override {
         return [self = shared_from_this()](double baseline, bool isEnabled, std::function<ui::View(double)> content) {
             // The drawn surface keeps the sampler it reads alive.
-            return adaptiveDockSurface(self->m_opacity, baseline, isEnabled,
-                                       [self, content = std::move(content)](double progress) { return content(progress); });
+            return adaptiveSurfaceGroup(self->m_opacity, baseline, isEnabled,
+                                        [self, content = std::move(content)](double progress) { return content(progress); });
         };
     }
 
