@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <numeric>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -31,6 +31,7 @@
 #include "Tarnwick/Shell/IslandLayout.hpp"
 #include "Tarnwick/Model/NotchGeometry.hpp"
 #include "Tarnwick/SystemServices/SystemStatsService.hpp"
+#include "Tests/Support/BenchFrames.hpp"
 #include "Tests/Support/UI/ViewHarness.hpp"
 #include "UI/Root.hpp"
 
@@ -51,12 +52,7 @@ double microseconds(const std::function<void()>& work) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
 }
 
-void report(const char* name, std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const double total = std::accumulate(v.begin(), v.end(), 0.0);
-    std::printf("%-52s %zu frames: median %8.1f µs, worst %8.1f µs, best %8.1f µs, total %6.2f ms\n", name, v.size(), v[v.size() / 2],
-                v.back(), v.front(), total / 1000);
-}
+void report(const char* name, std::vector<double> v) { test::reportFrames(name, 52, std::move(v)); }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <numeric>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -27,6 +27,7 @@
 #include "Tarnwick/Island/IslandLayoutScale.hpp"
 #include "Tarnwick/Presentation/IslandPresentation.hpp"
 #include "Tarnwick/Model/NotchGeometry.hpp"
+#include "Tests/Support/BenchFrames.hpp"
 #include "UI/Root.hpp"
 
 using namespace tarnwick;
@@ -81,12 +82,7 @@ struct Scene {
     }
 };
 
-void report(const char* name, std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const double total = std::accumulate(v.begin(), v.end(), 0.0);
-    std::printf("%-58s %zu frames: median %8.1f µs, worst %8.1f µs, best %8.1f µs, total %6.2f ms\n", name, v.size(), v[v.size() / 2],
-                v.back(), v.front(), total / 1000);
-}
+void report(const char* name, std::vector<double> v) { test::reportFrames(name, 58, std::move(v)); }
 
 // Frames of a running animation: the clock steps one display frame, then what changed is drawn.
 std::vector<double> animationFrames(Scene& s) {
