@@ -456,6 +456,7 @@ bool Animator::retarget(const Element& element, std::size_t at, const std::vecto
     if (element.env.get<ReduceMotionKey>()) track.animation.reset();
     else track.begin(animation, t, std::move(from), std::move(velocity));
     if (std::find(m_running.begin(), m_running.end(), &entry) == m_running.end()) m_running.push_back(&entry);
+    ++m_motionChanges;
     // A wake set for where unseen motion ends comes too late for this one's frames.
     if (!m_tickDraws) m_tick.cancel();
     if (!track.animation) {
@@ -631,6 +632,7 @@ bool Animator::isRemoving(std::uint64_t removal) const {
 
 void Animator::show(double t) {
     const SpoilingMany spoiling;
+    const std::size_t running = m_running.size(), removals = m_removals.size();
     m_springSteps.moments.clear();
     m_shownMoving.clear();
     m_shownRemovals = !m_removals.empty();
@@ -672,6 +674,7 @@ void Animator::show(double t) {
     std::erase_if(m_retired, [&](const std::unique_ptr<Tree>& tree) {
         return std::none_of(m_removals.begin(), m_removals.end(), [&](const Removal& r) { return r.element->tree == tree.get(); });
     });
+    if (m_running.size() != running || m_removals.size() != removals) ++m_motionChanges;
     if (isAnimating()) scheduleTick();
     else m_tick.cancel();
 }
@@ -682,6 +685,17 @@ bool Animator::movesOnlyWithin(const Element& around) const {
         while (e && e != &around) e = e->parent;
         return e != nullptr;
     });
+}
+
+bool Animator::movesOnlyInside(FunctionRef<bool(const Element&)> holds) const {
+    if (m_shownMoving.empty() && !m_shownRemovals) return false;
+    const auto inside = [&](const Element* e) {
+        for (; e; e = e->parent)
+            if (holds(*e)) return true;
+        return false;
+    };
+    return std::all_of(m_shownMoving.begin(), m_shownMoving.end(), inside)
+        && std::all_of(m_removals.begin(), m_removals.end(), [&](const Removal& r) { return inside(r.anchor); });
 }
 
 void Animator::setShown(bool shown) {

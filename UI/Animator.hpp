@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/RunLoop.hpp"
+#include "UI/FunctionRef.hpp"
 #include "UI/SpringMoment.hpp"
 #include "UI/Transaction.hpp"
 #include "UI/View.hpp"
@@ -100,6 +101,10 @@ public:
     std::unordered_set<const Element*> moving() const;
     // Whether every animation the last frame showed moved `around` or what lies inside it, and no removal played.
     bool movesOnlyWithin(const Element& around) const;
+    // Whether every animation and removal the last frame showed played inside an element `holds` (it or one around it).
+    bool movesOnlyInside(FunctionRef<bool(const Element&)> holds) const;
+    // Counts each time what animates changed outside an update: an animation begun, one ended, a removal gone.
+    std::uint64_t motionChanges() const { return m_motionChanges; }
     // The removal playing for `element` of a retired tree (it or a view around it left with a transition).
     std::optional<std::uint64_t> removalOf(const Element* element) const;
     bool isRemoving(std::uint64_t removal) const;
@@ -256,6 +261,7 @@ private:
     // The elements the last frame showed moving, and whether it showed removals.
     std::vector<const Element*> m_shownMoving;
     bool m_shownRemovals { false };
+    std::uint64_t m_motionChanges { 0 };
     std::unordered_map<const Element*, Entry*> m_byElement;  // made again when asked for after an update
     bool m_byElementStale { true };
     std::uint64_t m_pass { 0 };

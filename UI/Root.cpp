@@ -50,6 +50,19 @@ struct Root::Frames {
     // Where the next damage takes in what lies around an element drawn alone, once for each, so the canvas can keep it.
     Rect widen;
     std::uint64_t widenedFor { 0 };
+    // Frames in which only the weights of fades move (see fadesOnlyNext): whether the next recording is of one,
+    // how many recordings in a row were, what animated then, and the damage from one such recording to the next.
+    // No drawing depends on a weight but where the fade's items lie, so that damage holds for every such frame.
+    bool fadeTick { false };
+    int fadeStreak { 0 };
+    std::uint64_t fadeMotion { 0 };
+    std::optional<Damage> fadeDamage;
+
+    void endFades() {
+        fadeTick = false;
+        fadeStreak = 0;
+        fadeDamage.reset();
+    }
 
     void changed() {
         current.reset();
@@ -339,7 +352,7 @@ Root::Root(View content, const platform::TextShaper& shaper, MainQueue* main, En
     m_core->invalidate = [this] { scheduleUpdate(); };
     m_announcements->request = [this] { requestUpdate(); };
     m_core->animator = std::make_shared<Animator>(main, [this] {
-        if (!drawsAloneNext()) m_frames->changed();
+        if (!drawsAloneNext() && !fadesOnlyNext()) m_frames->changed();
         if (needsDisplay) needsDisplay();
     });
     std::weak_ptr<RootCore> weak = m_core;
@@ -459,6 +472,29 @@ bool Root::drawsAloneNext() {
     return f.drawsAlone;
 }
 
+bool Root::fadesOnlyNext() {
+    Frames& f = *m_frames;
+    const Animator& animator = *m_core->animator;
+    const bool only = f.current && f.current == f.drawn && f.damage && f.damage->isEmpty() && [&] {
+        // The fading groups whose layers the last recording composes from their ends.
+        std::vector<const void*> groups;
+        for (const auto& [name, layer] : f.drawn->layers)
+            if (layer.fade && std::find(groups.begin(), groups.end(), layer.fade) == groups.end()) groups.push_back(layer.fade);
+        return !groups.empty() && animator.movesOnlyInside([&](const Element& e) {
+            return std::find(groups.begin(), groups.end(), static_cast<const void*>(&e)) != groups.end();
+        });
+    }();
+    if (!only || animator.motionChanges() != f.fadeMotion) {
+        f.endFades();
+        f.fadeMotion = animator.motionChanges();
+    }
+    f.fadeTick = only;
+    if (!only || !f.fadeDamage) return false;
+    f.fadeTick = false;
+    f.damage = *f.fadeDamage;
+    return true;
+}
+
 bool Root::drawAlone(platform::Canvas& canvas) {
     Frames& f = *m_frames;
     auto* keeping = dynamic_cast<platform::LayerKeeping*>(&canvas);
@@ -485,8 +521,10 @@ bool Root::drawAlone(platform::Canvas& canvas) {
 
 void Root::update() {
     RootCore& core = *m_core;
-    // The tree is built anew: what is drawn alone is found again when the frame is drawn whole.
+    // The tree is built anew: what is drawn alone is found again when the frame is drawn whole, and a fade's damage
+    // from two recordings.
     m_frames->alone = nullptr;
+    m_frames->endFades();
     if (m_frames->drawsAlone) m_frames->changed();
     const bool onlyResized = std::exchange(m_onlyResized, false);
     core.animator->closeOpened();
@@ -672,11 +710,14 @@ const Root::Frames& Root::recorded() {
         m_stepsRetraced += recording.stepsRetraced();
         m_statesHashed += recording.statesHashed();
         f.current = std::make_shared<const DrawnFrame>(recording.take());
+        f.fadeStreak = std::exchange(f.fadeTick, false) ? f.fadeStreak + 1 : 0;
     }
     if (!f.damage) {
         if (f.drawn) {
             f.damage = compare(*f.drawn, *f.current);
             m_itemsCompared += f.damage->itemsOrdered;
+            // Between two recordings of frames in which only the same fades moved, only their weights differ.
+            if (f.fadeStreak >= 2 && f.damage->staleBackdrops.empty() && f.aloneDrawn.isEmpty() && f.widen.isEmpty()) f.fadeDamage = f.damage;
         } else {
             f.damage = Damage {};
             for (const auto& item : f.current->items) f.damage->rect = f.damage->rect.united(item.bounds);

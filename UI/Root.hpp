@@ -143,6 +143,9 @@ private:
     bool drawsAloneNext();
     // Draws that frame; false, with nothing drawn, where what the canvas kept does not hold.
     bool drawAlone(platform::Canvas& canvas);
+    // Whether the next frame, in which only fades' weights move, draws from the recording the canvas last drew
+    // with the damage two such frames found, without recording the tree again.
+    bool fadesOnlyNext();
 
     View m_content;
     const platform::TextShaper& m_shaper;

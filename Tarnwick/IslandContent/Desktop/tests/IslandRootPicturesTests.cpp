@@ -207,7 +207,7 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     open();
     presentation->adaptiveOpacity.progress = 0.85;
     loop.runUntilIdle();
-    const int bodies = laid->root().bodyEvaluations(), blurs = laid->root().backdropBlurs();
+    const int bodies = laid->root().bodyEvaluations(), blurs = laid->root().backdropBlurs(), recordings = laid->root().recordings();
     const auto before = QPainterCanvas::counts();
     int frames = 0;
     long imagesAfterSecondFrame = 0;
@@ -218,6 +218,7 @@ TEST_F(IslandFrameCounts, AnOpacityChangeComposesTheKeptContentAgain) {
     }
     const auto after = QPainterCanvas::counts();
     EXPECT_GE(frames, 30) << "it animates";
+    EXPECT_LE(laid->root().recordings() - recordings, 4) << "a frame in which only the fade's weight moves records nothing";
     EXPECT_EQ(laid->root().bodyEvaluations(), bodies) << "no body is evaluated while it animates";
     EXPECT_EQ(laid->root().backdropBlurs(), blurs) << "the glass over the surface blurs it at the user's opacity, which stayed";
     EXPECT_GE(after.layersPutBack - before.layersPutBack, frames) << "what lies over the surface is put back each frame";
@@ -239,14 +240,23 @@ TEST_F(IslandFrameCounts, ADockBesideTheIslandComposesItsOpacityChangeToo) {
     presentation->adaptiveOpacity.progress = 0.85;
     loop.runUntilIdle();
     const long fades = QPainterCanvas::counts().fadesComposed;
+    const int recordings = laid->root().recordings();
     int frames = 0;
     for (int i = 0; i < 60; ++i) {
         loop.advance(1.0 / 60);
         frames += drawFrame();
+        if (frames == 20) {
+            // Drawn where only the weight moved, a frame left nothing of the last one outside its damage.
+            const QImage drawnInPart = store.copy();
+            drawFrame(true);
+            EXPECT_TRUE(drawnInPart == store) << "the damage of the fade's first frames holds for the rest";
+        }
     }
     ASSERT_GE(frames, 30) << "it animates";
     // The first two frames draw the ends; each after composes the island's fade and the dock's.
     EXPECT_GE(QPainterCanvas::counts().fadesComposed - fades, 2 * (frames - 2));
+    // Its first frames, the one after the whole frame drawn above, and its last.
+    EXPECT_LE(laid->root().recordings() - recordings, 6) << "the two fades move alone: their frames record nothing";
 }
 
 // The island's root view reads the model and the presentation, so an announcement of either that changes
