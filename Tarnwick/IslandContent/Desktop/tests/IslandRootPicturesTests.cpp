@@ -119,6 +119,14 @@ protected:
     Size panel;
 
     void open() {
+        adaptOpacity();
+        presentation->togglePin();
+        loop.runUntilIdle();
+        layOut();
+        settleAndDrawWhole();
+    }
+    // Adaptive opacity on, in both modes.
+    void adaptOpacity() {
         setGlass(false);
         auto prefs = model->surfacePreferences.get();
         for (bool dark : { false, true }) {
@@ -127,10 +135,6 @@ protected:
             prefs.updateSettings(s, dark);
         }
         model->surfacePreferences = prefs;
-        presentation->togglePin();
-        loop.runUntilIdle();
-        layOut();
-        settleAndDrawWhole();
     }
     // The island compact or open in its panel, a track playing (or none) for two seconds, the first frame drawn whole.
     void play(bool pinned, bool playing = true) {
@@ -257,6 +261,28 @@ TEST_F(IslandFrameCounts, ADockBesideTheIslandComposesItsOpacityChangeToo) {
     EXPECT_GE(QPainterCanvas::counts().fadesComposed - fades, 2 * (frames - 2));
     // Its first frames, the one after the whole frame drawn above, and its last.
     EXPECT_LE(laid->root().recordings() - recordings, 6) << "the two fades move alone: their frames record nothing";
+}
+
+// Beside something else that moves (the bars of a track playing), each frame of an opacity change is recorded: the
+// fade's own damage would leave out what the bars changed.
+TEST_F(IslandFrameCounts, AnOpacityChangeBesideTheBarsRecordsEachFrame) {
+    adaptOpacity();
+    play(true);
+    presentation->adaptiveOpacity.progress = 0.85;
+    loop.runUntilIdle();
+    const int recordings = laid->root().recordings();
+    int frames = 0;
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(1.0 / 60);
+        frames += drawFrame();
+        if (frames == 20) {
+            const QImage drawnInPart = store.copy();
+            drawFrame(true);
+            EXPECT_TRUE(drawnInPart == store) << "each frame drew all that changed";
+        }
+    }
+    ASSERT_GE(frames, 25) << "it animates";
+    EXPECT_GE(laid->root().recordings() - recordings, frames);
 }
 
 // The island's root view reads the model and the presentation, so an announcement of either that changes
