@@ -52,7 +52,8 @@ struct Root::Frames {
     std::uint64_t widenedFor { 0 };
     // Frames in which only the weights of fades move (see fadesOnlyNext): whether the next recording is of one,
     // how many recordings in a row were, what animated then, and the damage from one such recording to the next.
-    // No drawing depends on a weight but where the fade's items lie, so that damage holds for every such frame.
+    // A weight changes only the pixels of the fade's items, which stay where they lay: that damage holds for each
+    // such frame after.
     bool fadeTick { false };
     int fadeStreak { 0 };
     std::uint64_t fadeMotion { 0 };
