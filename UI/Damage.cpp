@@ -290,6 +290,7 @@ void DamageCanvas::beginFade(const void* group) {
         l.fade = l.fades == 1 ? group : nullptr;
     }
     m_fades.push_back(m_layers.size());
+    m_frame.fades = true;
 }
 
 void DamageCanvas::endFade() {

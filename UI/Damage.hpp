@@ -179,6 +179,8 @@ struct DrawnFrame {
     // Where the frame puts pixels, as the shapes it fills (root coordinates): none when something else is
     // drawn outside them (a shadow, a layer, a stroke or text beyond every filled shape's bounds).
     std::optional<platform::Path> outline;
+    // A fade was recorded in it (see DamageCanvas::beginFade).
+    bool fades { false };
     // The items' hashes in order, each with its place, made when the frame is first compared: a frame is compared
     // as the one after and then, a frame later, as the one before.
     mutable std::vector<std::pair<std::uint64_t, std::size_t>> itemsByHash {};

@@ -476,7 +476,7 @@ bool Root::drawsAloneNext() {
 bool Root::fadesOnlyNext() {
     Frames& f = *m_frames;
     const Animator& animator = *m_core->animator;
-    const bool only = f.current && f.current == f.drawn && f.damage && f.damage->isEmpty() && [&] {
+    const bool only = f.current && f.current == f.drawn && f.drawn->fades && f.damage && f.damage->isEmpty() && [&] {
         // The fading groups whose layers the last recording composes from their ends.
         std::vector<const void*> groups;
         for (const auto& [name, layer] : f.drawn->layers)
