@@ -186,6 +186,21 @@ protected:
             drawFrame();
         }
     }
+    // As run, for `steps` frames: the twentieth drawn where it changed is drawn whole again and must be the same,
+    // so no frame left anything of the one before outside its damage. Returns the frames drawn.
+    int runDrawingOneWholeToo(int steps, const char* why) {
+        int frames = 0;
+        for (int i = 0; i < steps; ++i) {
+            loop.advance(1.0 / 60);
+            frames += drawFrame();
+            if (frames == 20) {
+                const QImage drawnInPart = store.copy();
+                drawFrame(true);
+                EXPECT_TRUE(drawnInPart == store) << why;
+            }
+        }
+        return frames;
+    }
     bool drawFrame(bool all = false) {
         const Rect bounds { {}, panel };
         const Rect damage = laid->root().damage(bounds);
@@ -245,17 +260,7 @@ TEST_F(IslandFrameCounts, ADockBesideTheIslandComposesItsOpacityChangeToo) {
     loop.runUntilIdle();
     const long fades = QPainterCanvas::counts().fadesComposed;
     const int recordings = laid->root().recordings();
-    int frames = 0;
-    for (int i = 0; i < 60; ++i) {
-        loop.advance(1.0 / 60);
-        frames += drawFrame();
-        if (frames == 20) {
-            // Drawn where only the weight moved, a frame left nothing of the last one outside its damage.
-            const QImage drawnInPart = store.copy();
-            drawFrame(true);
-            EXPECT_TRUE(drawnInPart == store) << "the damage of the fade's first frames holds for the rest";
-        }
-    }
+    const int frames = runDrawingOneWholeToo(60, "the damage of the fade's first frames holds for the rest");
     ASSERT_GE(frames, 30) << "it animates";
     // The first two frames draw the ends; each after composes the island's fade and the dock's.
     EXPECT_GE(QPainterCanvas::counts().fadesComposed - fades, 2 * (frames - 2));
@@ -271,16 +276,7 @@ TEST_F(IslandFrameCounts, AnOpacityChangeBesideTheBarsRecordsEachFrame) {
     presentation->adaptiveOpacity.progress = 0.85;
     loop.runUntilIdle();
     const int recordings = laid->root().recordings();
-    int frames = 0;
-    for (int i = 0; i < 30; ++i) {
-        loop.advance(1.0 / 60);
-        frames += drawFrame();
-        if (frames == 20) {
-            const QImage drawnInPart = store.copy();
-            drawFrame(true);
-            EXPECT_TRUE(drawnInPart == store) << "each frame drew all that changed";
-        }
-    }
+    const int frames = runDrawingOneWholeToo(30, "each frame drew all that changed");
     ASSERT_GE(frames, 25) << "it animates";
     EXPECT_GE(laid->root().recordings() - recordings, frames);
 }
