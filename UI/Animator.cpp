@@ -680,11 +680,7 @@ void Animator::show(double t) {
 }
 
 bool Animator::movesOnlyWithin(const Element& around) const {
-    if (m_shownRemovals || m_shownMoving.empty()) return false;
-    return std::all_of(m_shownMoving.begin(), m_shownMoving.end(), [&](const Element* e) {
-        while (e && e != &around) e = e->parent;
-        return e != nullptr;
-    });
+    return !m_shownRemovals && movesOnlyInside([&](const Element& e) { return &e == &around; });
 }
 
 bool Animator::movesOnlyInside(FunctionRef<bool(const Element&)> holds) const {
